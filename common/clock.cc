@@ -1,0 +1,54 @@
+#include "common/clock.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace zel {
+
+float TimeOfDay(const LocalTime& t) {
+  double seconds = t.hour * 3600.0 + t.minute * 60.0 + t.second + t.nanosecond / 1e9;
+  return static_cast<float>(seconds);
+}
+
+float TimeOfDay(Platform& platform) { return TimeOfDay(platform.Now()); }
+
+std::string DateText(const LocalTime& t) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", t.month, t.day, t.year);
+  return buf;
+}
+
+std::string TimeText(const LocalTime& t) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+  return buf;
+}
+
+std::string FractionText(float time_of_day) {
+  float whole = std::floor(time_of_day);
+  float fraction = time_of_day - whole;  // exact in single precision
+  if (!(fraction > 0.0f)) return "";
+  // Seven significant digits in fixed notation; the smallest fraction a
+  // time of day can carry (2^-24 s just after midnight) needs 14 decimals.
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(fraction));
+  if (std::strchr(buf, 'e') != nullptr) {
+    // Too small for plain "%g": write it positionally with the same seven
+    // significant digits.
+    int exponent = static_cast<int>(std::floor(std::log10(static_cast<double>(fraction))));
+    std::snprintf(buf, sizeof buf, "%.*f", 6 - exponent, static_cast<double>(fraction));
+  }
+  std::string text(buf);
+  if (text.find('.') != std::string::npos) {
+    while (!text.empty() && text.back() == '0') text.pop_back();
+  }
+  if (text.rfind("0.", 0) == 0) text.erase(0, 1);
+  return text;
+}
+
+int RoundToEvenSecond(float time_of_day) {
+  return static_cast<int>(std::nearbyint(static_cast<double>(time_of_day)));
+}
+
+}  // namespace zel

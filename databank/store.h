@@ -1,0 +1,67 @@
+// The databank store: key=value text files shared by every cluster program.
+//
+// `Query` reads an entry, `Set` writes or removes one, `RemoveEntry` removes
+// one and `DeCache` forgets cached answers. A databank is named by its path
+// ("C:\FileLoc") or by a name relative to the program's folder; the first
+// resolution of a process runs the store's set-up, which finds the shared
+// temporary directory ("Temporary path" in "C:\FileLoc", else the "ZEL",
+// "TEMP" and "TMP" variables, else the program's folder) where swap files
+// (the write lock between programs) are made.
+//
+// Nothing here reports a failure: an absent or unreadable value reads as "",
+// and a write that cannot be made leaves the file as it was.
+//
+// One store per process; it is used from one thread.
+#ifndef ZEL_DATABANK_STORE_H_
+#define ZEL_DATABANK_STORE_H_
+
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace zel {
+
+class DatabankStore {
+ public:
+  explicit DatabankStore(Platform& platform);
+  ~DatabankStore();
+  DatabankStore(const DatabankStore&) = delete;
+  DatabankStore& operator=(const DatabankStore&) = delete;
+
+  // The trimmed value of the first entry whose key matches without regard to
+  // letter case; "" for every kind of absence. An entry found with an empty
+  // value is removed from the file.
+  std::string Query(const std::string& name, const std::string& key);
+
+  // Stores `value` under `key`; an empty value removes the key's entries.
+  void Set(const std::string& name, const std::string& key, const std::string& value);
+
+  // Set(name, key, "").
+  void RemoveEntry(const std::string& name, const std::string& key);
+
+  // Forgets every cached answer whose key or databank path equals `text`
+  // (trimmed, without regard to letter case). Leaves `text` trimmed and in
+  // upper case.
+  void DeCache(std::string& text);
+
+  // The file path of a databank; "" when the name does not denote a file.
+  std::string ResolveDatabankPath(const std::string& name);
+
+  // The shared temporary directory and the program's folder, as the set-up
+  // found them ("" before the first resolution).
+  const std::string& TempDir() const;
+  const std::string& RunPath() const;
+
+  // Appends one time-stamped line to "Database_IO.log" in the program's folder.
+  void WriteIOLog(const std::string& message);
+
+  struct State;  // defined in the implementation
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace zel
+
+#endif  // ZEL_DATABANK_STORE_H_

@@ -1,0 +1,134 @@
+// The operating-system services that the relay uses, behind one interface.
+//
+// Every subsystem talks to the machine only through `Platform`: files,
+// environment, the program's own location, process start, the clock, the
+// message pump and the message box. One implementation per operating system
+// is picked by the build (platform_posix.cc, platform_win32.cc); tests wrap the
+// native one in `TestPlatform` (test_platform.h) to fake the clock and the
+// environment and to make any operation fail.
+//
+// Conventions shared by every implementation:
+// - Text is 8-bit, in the ANSI code page (Windows-1252 on Linux): one byte per
+//   character, exactly as it stands in the cluster's files. Implementations
+//   convert at the edge (UTF-8 arguments and environment on Linux, wide
+//   strings on Windows).
+// - Paths are Windows paths ("C:\FileLoc", "\DSP.Root.FileLoc.TMP"). The Linux
+//   implementation maps drive letters through a Wine prefix and matches path
+//   components without regard to letter case, as Windows does.
+// - Nothing stays open between calls: every file operation opens, acts and
+//   closes, except the handle returned by OpenForUpdate, which closes when it
+//   is destroyed.
+// - Failures are reported by return value, never by exception.
+#ifndef ZEL_PLATFORM_PLATFORM_H_
+#define ZEL_PLATFORM_PLATFORM_H_
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace zel {
+
+// Local civil date and time, as the desktop clock shows it.
+struct LocalTime {
+  int year = 2000;
+  int month = 1;  // 1..12
+  int day = 1;    // 1..31
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int nanosecond = 0;
+};
+
+// What the file system says about one file.
+struct FileInfo {
+  int64_t size = 0;               // length in bytes
+  int64_t modified_seconds = 0;   // last-modified time, whole seconds since 1970 (UTC)
+};
+
+// Outcome of an exclusive create.
+enum class CreateResult {
+  kCreated,  // the file did not exist and now does; the caller owns it
+  kExists,   // a file of that name already exists (any letter case)
+  kFailed,   // could not be created for another reason (folder missing, access)
+};
+
+// A file opened for reading and writing single bytes at given offsets.
+// Offsets count from 0. The file is closed when the object is destroyed.
+class UpdateFile {
+ public:
+  virtual ~UpdateFile() = default;
+  // Reads up to `n` bytes at `offset` into `out`; fewer at the end of the file.
+  virtual bool Read(uint64_t offset, size_t n, std::string* out) = 0;
+  virtual bool Write(uint64_t offset, std::string_view data) = 0;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // ---- Files -------------------------------------------------------------
+  // True when a file (not a folder) exists at `path`.
+  virtual bool FileExists(const std::string& path) = 0;
+  // The name of the file at `path` (its last component) with the letter case
+  // it has on disk; "" when there is no such file.
+  virtual std::string StoredName(const std::string& path) = 0;
+  // Length and last-modified time; false when the file cannot be found.
+  virtual bool Stat(const std::string& path, FileInfo* info) = 0;
+  // Reads the whole file into `contents`.
+  virtual bool ReadAll(const std::string& path, std::string* contents) = 0;
+  // Opens for appending (creating the file when missing), writes `data` with
+  // one write, closes. Appenders in other processes never split it.
+  virtual bool Append(const std::string& path, std::string_view data) = 0;
+  // Opens an existing file for reading and writing bytes in place; nullptr on
+  // failure.
+  virtual std::unique_ptr<UpdateFile> OpenForUpdate(const std::string& path) = 0;
+  // Creates an empty file only if no file of that name exists (atomically).
+  virtual CreateResult CreateExclusive(const std::string& path) = 0;
+  // Moves `from` onto `to`, replacing an existing `to`. Works across file
+  // systems (copy, then delete).
+  virtual bool MoveReplacing(const std::string& from, const std::string& to) = 0;
+  virtual bool RemoveFile(const std::string& path) = 0;
+
+  // ---- Process -----------------------------------------------------------
+  // The argument text of the command line: what follows the program's own
+  // path, not unquoted or decoded.
+  virtual std::string CommandText() = 0;
+  // Full path of the program file ("C:\Cluster\Kesta.exe"); "" when unknown.
+  virtual std::string ProgramPath() = 0;
+  // Value of an environment variable; "" when it is not set. A POSIX path
+  // ("/tmp") is reported as a Windows path ("Z:\tmp").
+  virtual std::string GetEnv(const std::string& name) = 0;
+  // Starts a program from a Windows command line with a show-window code
+  // (4: normal, not activated; 6: minimised, not activated). Does not wait.
+  virtual bool StartProcess(const std::string& command_line, int show_window) = 0;
+  // Ends the process at once with the given exit status.
+  virtual void EndProcess(int exit_code) = 0;
+
+  // ---- Clock -------------------------------------------------------------
+  virtual LocalTime Now() = 0;
+  // Pauses the calling thread; waits poll with short sleeps, never spin.
+  virtual void SleepMs(int milliseconds) = 0;
+
+  // ---- User interface ----------------------------------------------------
+  // Creates the program's (never shown) window with `caption`. A platform
+  // without windows, or a desktop where none can be made, goes on without.
+  virtual void CreateMainWindow(const std::string& caption) = 0;
+  virtual void SetWindowCaption(const std::string& caption) = 0;
+  // Called when the window is closed or the session ends (on Linux: SIGTERM,
+  // SIGINT, SIGHUP). The handler runs only inside PumpMessages.
+  virtual void SetCloseHandler(std::function<void()> handler) = 0;
+  // Processes all pending messages without waiting for new ones.
+  virtual void PumpMessages() = 0;
+  // Modal message box with an OK button and the warning icon.
+  virtual void ShowWarning(const std::string& text, const std::string& title) = 0;
+};
+
+// The native platform of this build. `argc`/`argv` are main's (used where the
+// operating system has no command-line text of its own).
+std::unique_ptr<Platform> CreateNativePlatform(int argc, char** argv);
+
+}  // namespace zel
+
+#endif  // ZEL_PLATFORM_PLATFORM_H_

@@ -1,0 +1,205 @@
+#include "platform/test_platform.h"
+
+#include <utility>
+
+#include "common/text.h"
+
+namespace zel {
+namespace {
+
+constexpr int64_t kMsPerDay = 24LL * 3600 * 1000;
+
+// Civil date from days since 1970-01-01 (proleptic Gregorian calendar).
+void CivilFromDays(int64_t z, int* year, int* month, int* day) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  const int64_t m = mp < 10 ? mp + 3 : mp - 9;
+  *year = static_cast<int>(yoe + era * 400 + (m <= 2));
+  *month = static_cast<int>(m);
+  *day = static_cast<int>(d);
+}
+
+int64_t DaysFromCivil(int y, int m, int d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+// An UpdateFile whose reads and writes can be made to fail.
+class TestUpdateFile : public UpdateFile {
+ public:
+  TestUpdateFile(TestPlatform* owner, std::unique_ptr<UpdateFile> inner)
+      : owner_(owner), inner_(std::move(inner)) {}
+  bool Read(uint64_t offset, size_t n, std::string* out) override {
+    if (owner_->ShouldFail(Op::kUpdateRead)) return false;
+    return inner_->Read(offset, n, out);
+  }
+  bool Write(uint64_t offset, std::string_view data) override {
+    if (owner_->ShouldFail(Op::kUpdateWrite)) return false;
+    return inner_->Write(offset, data);
+  }
+
+ private:
+  TestPlatform* owner_;
+  std::unique_ptr<UpdateFile> inner_;
+};
+
+}  // namespace
+
+TestPlatform::TestPlatform(std::unique_ptr<Platform> native) : native_(std::move(native)) {
+  if (!native_) native_ = CreateNativePlatform(0, nullptr);
+  SetTime(LocalTime{2026, 12, 7, 14, 54, 55, 0});
+}
+
+TestPlatform::~TestPlatform() = default;
+
+void TestPlatform::Fail(Op op, int times) { fail_left_[static_cast<int>(op)] = times; }
+void TestPlatform::Heal(Op op) { fail_left_[static_cast<int>(op)] = 0; }
+int TestPlatform::Calls(Op op) const { return calls_[static_cast<int>(op)]; }
+void TestPlatform::ResetCalls() {
+  for (int& c : calls_) c = 0;
+}
+
+bool TestPlatform::ShouldFail(Op op) {
+  int i = static_cast<int>(op);
+  ++calls_[i];
+  if (fail_left_[i] == 0) return false;
+  if (fail_left_[i] > 0) --fail_left_[i];
+  return true;
+}
+
+void TestPlatform::SetTime(const LocalTime& t) {
+  day_number_ = DaysFromCivil(t.year, t.month, t.day);
+  ms_of_day_ = ((t.hour * 60LL + t.minute) * 60 + t.second) * 1000 + t.nanosecond / 1000000;
+}
+
+void TestPlatform::AdvanceMs(int64_t milliseconds) {
+  ms_of_day_ += milliseconds;
+  day_number_ += ms_of_day_ / kMsPerDay;
+  ms_of_day_ %= kMsPerDay;
+}
+
+void TestPlatform::SetEnv(const std::string& name, const std::string& value) {
+  env_[AnsiUpper(name)] = value;
+}
+void TestPlatform::UnsetEnv(const std::string& name) { env_.erase(AnsiUpper(name)); }
+
+bool TestPlatform::FileExists(const std::string& path) {
+  if (ShouldFail(Op::kFileExists)) return false;
+  return native_->FileExists(path);
+}
+
+std::string TestPlatform::StoredName(const std::string& path) {
+  if (ShouldFail(Op::kStoredName)) return "";
+  return native_->StoredName(path);
+}
+
+bool TestPlatform::Stat(const std::string& path, FileInfo* info) {
+  if (ShouldFail(Op::kStat)) return false;
+  return native_->Stat(path, info);
+}
+
+bool TestPlatform::ReadAll(const std::string& path, std::string* contents) {
+  if (ShouldFail(Op::kReadAll)) return false;
+  return native_->ReadAll(path, contents);
+}
+
+bool TestPlatform::Append(const std::string& path, std::string_view data) {
+  if (ShouldFail(Op::kAppend)) return false;
+  return native_->Append(path, data);
+}
+
+std::unique_ptr<UpdateFile> TestPlatform::OpenForUpdate(const std::string& path) {
+  if (ShouldFail(Op::kOpenForUpdate)) return nullptr;
+  auto inner = native_->OpenForUpdate(path);
+  if (!inner) return nullptr;
+  return std::make_unique<TestUpdateFile>(this, std::move(inner));
+}
+
+CreateResult TestPlatform::CreateExclusive(const std::string& path) {
+  if (ShouldFail(Op::kCreateExclusive)) return CreateResult::kFailed;
+  return native_->CreateExclusive(path);
+}
+
+bool TestPlatform::MoveReplacing(const std::string& from, const std::string& to) {
+  if (ShouldFail(Op::kMoveReplacing)) return false;
+  return native_->MoveReplacing(from, to);
+}
+
+bool TestPlatform::RemoveFile(const std::string& path) {
+  if (ShouldFail(Op::kRemoveFile)) return false;
+  return native_->RemoveFile(path);
+}
+
+std::string TestPlatform::CommandText() {
+  if (ShouldFail(Op::kCommandText)) return "";
+  return command_text_;
+}
+
+std::string TestPlatform::ProgramPath() {
+  if (ShouldFail(Op::kProgramPath)) return "";
+  return program_path_;
+}
+
+std::string TestPlatform::GetEnv(const std::string& name) {
+  if (ShouldFail(Op::kGetEnv)) return "";
+  auto it = env_.find(AnsiUpper(name));
+  return it == env_.end() ? "" : it->second;
+}
+
+bool TestPlatform::StartProcess(const std::string& command_line, int show_window) {
+  if (ShouldFail(Op::kStartProcess)) return false;
+  starts_.push_back(StartRecord{command_line, show_window});
+  if (on_start) on_start(starts_.back());
+  return true;
+}
+
+void TestPlatform::EndProcess(int exit_code) { throw ProcessEnded{exit_code}; }
+
+LocalTime TestPlatform::Now() {
+  LocalTime t;
+  CivilFromDays(day_number_, &t.year, &t.month, &t.day);
+  int64_t ms = ms_of_day_;
+  t.hour = static_cast<int>(ms / 3600000);
+  t.minute = static_cast<int>(ms / 60000 % 60);
+  t.second = static_cast<int>(ms / 1000 % 60);
+  t.nanosecond = static_cast<int>(ms % 1000) * 1000000;
+  return t;
+}
+
+void TestPlatform::SleepMs(int milliseconds) {
+  ShouldFail(Op::kSleep);  // counted; a sleep cannot fail
+  slept_ms_ += milliseconds;
+  AdvanceMs(milliseconds);
+  if (on_sleep) on_sleep();
+}
+
+void TestPlatform::CreateMainWindow(const std::string& caption) { caption_ = caption; }
+void TestPlatform::SetWindowCaption(const std::string& caption) { caption_ = caption; }
+void TestPlatform::SetCloseHandler(std::function<void()> handler) {
+  close_handler_ = std::move(handler);
+}
+
+void TestPlatform::PumpMessages() {
+  ShouldFail(Op::kPump);  // counted
+  if (on_pump) on_pump();
+  if (close_requested_ && close_handler_) {
+    close_requested_ = false;
+    close_handler_();
+  }
+}
+
+void TestPlatform::ShowWarning(const std::string& text, const std::string& title) {
+  if (ShouldFail(Op::kShowWarning)) return;
+  warnings_.push_back(WarningRecord{text, title});
+}
+
+}  // namespace zel

@@ -1,0 +1,141 @@
+// A Platform for tests: forwards file operations to the native platform and
+// fakes everything a test must control.
+//
+// - The clock is fake: it starts at a fixed date and moves only when the test
+//   sets or advances it, or when the code under test sleeps (SleepMs advances
+//   it instead of waiting), so no test waits for real.
+// - The environment, the program's path and the command text are fake: a
+//   test states them; nothing of the real process leaks in.
+// - Process starts and message boxes are recorded, not carried out.
+// - Any operation can be made to fail, for a number of calls or for good, and
+//   every operation is counted.
+// - Hooks let a test act at the moments the code under test yields: when it
+//   sleeps, pumps messages or starts a program (say, another "process" that
+//   registers itself or deletes its swap file).
+#ifndef ZEL_PLATFORM_TEST_PLATFORM_H_
+#define ZEL_PLATFORM_TEST_PLATFORM_H_
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace zel {
+
+enum class Op {
+  kFileExists,
+  kStoredName,
+  kStat,
+  kReadAll,
+  kAppend,
+  kOpenForUpdate,
+  kUpdateRead,
+  kUpdateWrite,
+  kCreateExclusive,
+  kMoveReplacing,
+  kRemoveFile,
+  kCommandText,
+  kProgramPath,
+  kGetEnv,
+  kStartProcess,
+  kSleep,
+  kPump,
+  kShowWarning,
+  kCount_,
+};
+
+// Thrown by TestPlatform::EndProcess so that a test can watch a run end.
+struct ProcessEnded {
+  int exit_code;
+};
+
+struct StartRecord {
+  std::string command_line;
+  int show_window;
+};
+
+struct WarningRecord {
+  std::string text;
+  std::string title;
+};
+
+class TestPlatform : public Platform {
+ public:
+  // Forwards file operations to `native` (a native platform when null).
+  explicit TestPlatform(std::unique_ptr<Platform> native = nullptr);
+  ~TestPlatform() override;
+
+  // ---- Faults and counts -------------------------------------------------
+  // Makes the next `times` calls of `op` fail (-1: every call from now on).
+  void Fail(Op op, int times = -1);
+  void Heal(Op op);
+  int Calls(Op op) const;
+  void ResetCalls();
+
+  // ---- Fakes -------------------------------------------------------------
+  void SetTime(const LocalTime& t);
+  void AdvanceMs(int64_t milliseconds);  // rolls over midnight into the next day
+  void SetEnv(const std::string& name, const std::string& value);
+  void UnsetEnv(const std::string& name);
+  void SetProgramPath(const std::string& path) { program_path_ = path; }
+  void SetCommandText(const std::string& text) { command_text_ = text; }
+  void RequestClose() { close_requested_ = true; }
+
+  const std::vector<StartRecord>& starts() const { return starts_; }
+  const std::vector<WarningRecord>& warnings() const { return warnings_; }
+  const std::string& caption() const { return caption_; }
+  int64_t slept_ms() const { return slept_ms_; }
+
+  std::function<void()> on_sleep;  // after the clock moved
+  std::function<void()> on_pump;
+  std::function<void(const StartRecord&)> on_start;
+
+  // ---- Platform ----------------------------------------------------------
+  bool FileExists(const std::string& path) override;
+  std::string StoredName(const std::string& path) override;
+  bool Stat(const std::string& path, FileInfo* info) override;
+  bool ReadAll(const std::string& path, std::string* contents) override;
+  bool Append(const std::string& path, std::string_view data) override;
+  std::unique_ptr<UpdateFile> OpenForUpdate(const std::string& path) override;
+  CreateResult CreateExclusive(const std::string& path) override;
+  bool MoveReplacing(const std::string& from, const std::string& to) override;
+  bool RemoveFile(const std::string& path) override;
+  std::string CommandText() override;
+  std::string ProgramPath() override;
+  std::string GetEnv(const std::string& name) override;
+  bool StartProcess(const std::string& command_line, int show_window) override;
+  void EndProcess(int exit_code) override;
+  LocalTime Now() override;
+  void SleepMs(int milliseconds) override;
+  void CreateMainWindow(const std::string& caption) override;
+  void SetWindowCaption(const std::string& caption) override;
+  void SetCloseHandler(std::function<void()> handler) override;
+  void PumpMessages() override;
+  void ShowWarning(const std::string& text, const std::string& title) override;
+
+  // Counts the call and tells whether it is to fail.
+  bool ShouldFail(Op op);
+
+ private:
+  std::unique_ptr<Platform> native_;
+  int fail_left_[static_cast<int>(Op::kCount_)] = {};
+  int calls_[static_cast<int>(Op::kCount_)] = {};
+  int64_t day_number_ = 0;     // days since 1970-01-01
+  int64_t ms_of_day_ = 0;
+  std::map<std::string, std::string> env_;
+  std::string program_path_ = "C:\\Cluster\\Kesta.exe";
+  std::string command_text_;
+  std::string caption_;
+  std::vector<StartRecord> starts_;
+  std::vector<WarningRecord> warnings_;
+  std::function<void()> close_handler_;
+  bool close_requested_ = false;
+  int64_t slept_ms_ = 0;
+};
+
+}  // namespace zel
+
+#endif  // ZEL_PLATFORM_TEST_PLATFORM_H_
