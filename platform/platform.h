@@ -105,6 +105,12 @@ class Platform {
   virtual bool StartProcess(const std::string& command_line, int show_window) = 0;
   // Ends the process at once with the given exit status.
   virtual void EndProcess(int exit_code) = 0;
+  // Console output of command-line tools and diagnostics for the person who
+  // runs the program: standard output and standard error, converted from the
+  // ANSI code page to what the console expects (UTF-8 on Linux). Where there
+  // is no console (a Windows GUI program), the text goes nowhere.
+  virtual void WriteStdout(std::string_view text) = 0;
+  virtual void WriteStderr(std::string_view text) = 0;
 
   // ---- Clock -------------------------------------------------------------
   virtual LocalTime Now() = 0;

@@ -87,6 +87,8 @@ class TestPlatform : public Platform {
   const std::vector<StartRecord>& starts() const { return starts_; }
   const std::vector<WarningRecord>& warnings() const { return warnings_; }
   const std::string& caption() const { return caption_; }
+  const std::string& stdout_text() const { return stdout_text_; }
+  const std::string& stderr_text() const { return stderr_text_; }
   int64_t slept_ms() const { return slept_ms_; }
 
   std::function<void()> on_sleep;  // after the clock moved
@@ -108,6 +110,8 @@ class TestPlatform : public Platform {
   std::string GetEnv(const std::string& name) override;
   bool StartProcess(const std::string& command_line, int show_window) override;
   void EndProcess(int exit_code) override;
+  void WriteStdout(std::string_view text) override { stdout_text_.append(text); }
+  void WriteStderr(std::string_view text) override { stderr_text_.append(text); }
   LocalTime Now() override;
   void SleepMs(int milliseconds) override;
   void CreateMainWindow(const std::string& caption) override;
@@ -129,6 +133,8 @@ class TestPlatform : public Platform {
   std::string program_path_ = "C:\\Cluster\\Kesta.exe";
   std::string command_text_;
   std::string caption_;
+  std::string stdout_text_;
+  std::string stderr_text_;
   std::vector<StartRecord> starts_;
   std::vector<WarningRecord> warnings_;
   std::function<void()> close_handler_;
