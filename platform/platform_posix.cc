@@ -118,6 +118,8 @@ class PosixPlatform : public Platform {
   }
   bool StartProcess(const std::string&, int) override { return false; }
   void EndProcess(int exit_code) override { _exit(exit_code); }
+  void WriteStdout(std::string_view text) override { fwrite(text.data(), 1, text.size(), stdout); }
+  void WriteStderr(std::string_view text) override { fwrite(text.data(), 1, text.size(), stderr); }
   LocalTime Now() override {
     struct timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
