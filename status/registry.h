@@ -9,6 +9,7 @@
 #ifndef ZEL_STATUS_REGISTRY_H_
 #define ZEL_STATUS_REGISTRY_H_
 
+#include <cstdint>
 #include <string>
 
 #include "databank/store.h"
@@ -17,11 +18,25 @@
 namespace zel {
 
 // Show-window codes handed to the process start.
-constexpr int kShowNoActivate = 4;       // normal window, focus stays where it is
-constexpr int kShowMinNoActivate = 6;    // minimised, focus stays where it is
+constexpr int kShowNoActivate = 4;     // normal window, focus stays where it is
+constexpr int kShowMinNoActivate = 6;  // minimised, focus stays where it is
 
 class StatusRegistry {
  public:
+  // A STATUS databank that cannot be written must not hold the program at
+  // start-up: registration is tried this many times, with this pause between
+  // tries, and the run then goes on unregistered (noted in the I/O log).
+  static constexpr int kRegistrationTries = 50;
+  static constexpr int kRegistrationPauseMs = 100;
+  // The STATUS maintenance (the start of "Mendra" and the wait until it has
+  // finished) may last this many one-second passes, about ten minutes; then
+  // the run goes on (noted in the I/O log). A "Mendra" that registers and
+  // unregisters between two passes is never seen running, and one that stops
+  // with the databank still oversized would otherwise hold the start for good.
+  static constexpr int kMaintenancePasses = 600;
+  // Pause between two looks at the clock inside a one-second pass.
+  static constexpr int kPollMs = 50;
+
   StatusRegistry(Platform& platform, DatabankStore& store);
 
   // Finds (and records when missing) the STATUS databank's name, and runs the
@@ -49,6 +64,15 @@ class StatusRegistry {
 
  private:
   void Guard();
+  // EnsureApplicationRunning; with `passes_left`, each wait pass uses one and
+  // the wait gives up (returning false) when none is left.
+  bool EnsureRunningWithin(const std::string& app, int state, int* passes_left);
+  // The size check of the STATUS databank and the maintenance it may start.
+  void MaintainStatusSize();
+  // The STATUS databank file's length, read directly as a path.
+  bool StatusFileLength(int64_t* length);
+  // Drops every cached copy of "<app> running", so the next read sees the file.
+  void ForgetRunningState(const std::string& app);
 
   Platform& platform_;
   DatabankStore& store_;

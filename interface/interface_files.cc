@@ -1,0 +1,69 @@
+#include "interface/interface_files.h"
+
+#include "common/clock.h"
+#include "common/paths.h"
+#include "common/text.h"
+
+namespace zel {
+namespace {
+
+constexpr char kFileLocations[] = "C:\\FileLoc";
+constexpr char kTempPathKey[] = "Temporary path";
+constexpr char kVezHeaderPrefix[] = "--- Entry by VEZ Default on ";
+constexpr char kLineEnd[] = "\r\n";
+
+// A name the module's temporary directory goes in front of: one leading
+// backslash. A UNC path ("\\server\share\...") is left as it is.
+bool IsTempRelative(const std::string& name) {
+  return !name.empty() && name[0] == '\\' && (name.size() < 2 || name[1] != '\\');
+}
+
+}  // namespace
+
+std::string VezHeader(const LocalTime& now, float time_of_day) {
+  return kVezHeaderPrefix + DateText(now) + " " + TimeText(now) + FractionText(time_of_day);
+}
+
+InterfaceFiles::InterfaceFiles(Platform& platform, DatabankStore& store)
+    : platform_(platform), store_(store) {}
+
+std::string InterfaceFiles::ResolvePath(std::string& name) {
+  if (name == last_name_) return last_path_;
+  const std::string as_passed = name;
+  if (temp_dir_.empty()) InitInterfaceAccess();
+  if (name.find(':') == std::string::npos) {
+    std::string folder = ProgramDirectory(platform_);
+    if (!folder.empty()) name = folder + "\\" + name;
+  }
+  std::string path = IsTempRelative(name) ? temp_dir_ + name : name;
+  last_name_ = as_passed;
+  last_path_ = path;
+  return path;
+}
+
+void InterfaceFiles::InitInterfaceAccess() {
+  temp_dir_ = store_.Query(kFileLocations, kTempPathKey);
+  const bool record = temp_dir_.empty();
+  if (temp_dir_.empty()) temp_dir_ = platform_.GetEnv("ZEL");
+  if (temp_dir_.empty()) temp_dir_ = platform_.GetEnv("TEMP");
+  if (temp_dir_.empty()) temp_dir_ = platform_.GetEnv("TMP");
+  if (temp_dir_.empty()) temp_dir_ = ProgramDirectory(platform_);
+  if (record) store_.Set(kFileLocations, kTempPathKey, temp_dir_);
+}
+
+void InterfaceFiles::WriteEntry(std::string& path, const std::string& text) {
+  if (Trim(text).empty() || Trim(path).empty()) return;
+  path = ResolvePath(path);
+  // Date, time and fraction come from one reading of the clock, so a header
+  // never joins the fraction of one second to the time of the next.
+  const LocalTime now = platform_.Now();
+  // The whole entry goes out in one append: entries written at the same
+  // moment by several programs never interleave their lines.
+  std::string entry = VezHeader(now, TimeOfDay(now));
+  entry += kLineEnd;
+  entry += text;
+  entry += kLineEnd;
+  platform_.Append(path, entry);
+}
+
+}  // namespace zel

@@ -1,0 +1,29 @@
+#include "messaging/po_input.h"
+
+#include "interface/source_line.h"
+
+namespace zel {
+namespace {
+
+constexpr char kFileLocations[] = "C:\\FileLoc";
+constexpr char kPOInputKey[] = "ZELC PO Input";
+constexpr char kNoComputer[] = "0.0.0.0";
+
+}  // namespace
+
+std::string ComposePOMessage(const std::string& to_computer, const std::string& text) {
+  if (to_computer.empty() || to_computer == kNoComputer) return "DO " + text;
+  return "SENDTO [" + to_computer + "] " + text;
+}
+
+void SendToPOInput(std::string& source_computer, const std::string& to_computer,
+                   const std::string& text, DatabankStore& store, InterfaceFiles& files,
+                   StatusRegistry& registry) {
+  if (source_computer.empty()) source_computer = kNoComputer;
+  std::string po_input = store.Query(kFileLocations, kPOInputKey);
+  std::string message = ComposePOMessage(to_computer, text);
+  std::string entry = AddSourceLine(source_computer, message, registry);
+  files.WriteEntry(po_input, entry);
+}
+
+}  // namespace zel
