@@ -1,5 +1,23 @@
-// The Linux implementation of Platform (first cut: simple drive mapping).
+// The Linux implementation of Platform.
+//
+// Paths are Windows paths mapped through a Wine prefix (posix_wine_paths.h);
+// text crosses the edge in Windows-1252 <-> UTF-8 (posix_codepage.h).
+//
+// What stands in for the Windows desktop:
+// - There is no window: CreateMainWindow and SetWindowCaption only remember
+//   the caption.
+// - "Closing the window" is SIGTERM, SIGINT or SIGHUP. Once a close handler is
+//   set, these signals only raise a flag; the handler runs in the next
+//   PumpMessages, as a window message would. Until then the signals keep
+//   their default effect, so a tool that never pumps can still be stopped.
+// - SleepMs returns early when a close request arrives, so a wait reaches its
+//   next PumpMessages at once; any other signal does not shorten it.
+// - The message box writes its title and text to stderr and returns as if OK
+//   were pressed.
+// - StartProcess ignores the show-window code: a Linux program has no window
+//   state to start in.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -7,47 +25,144 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
+#include "common/text.h"
 #include "platform/platform.h"
+#include "platform/posix_codepage.h"
+#include "platform/posix_command_line.h"
+#include "platform/posix_detached_process.h"
+#include "platform/posix_wine_paths.h"
 
 namespace zel {
 namespace {
 
-std::string ToPosix(const std::string& path) {
-  std::string p = path;
-  for (char& c : p) {
-    if (c == '\\') c = '/';
+volatile sig_atomic_t close_requested = 0;
+
+void OnCloseSignal(int) { close_requested = 1; }
+
+void InstallCloseSignals() {
+  struct sigaction action = {};
+  action.sa_handler = OnCloseSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal_number, &action, nullptr);
+}
+
+// Writes all of `data`, going on after partial writes and interruptions.
+bool WriteFully(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t written = write(fd, data.data(), data.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<size_t>(written));
   }
-  if (p.size() >= 2 && p[1] == ':') {
-    char letter = static_cast<char>(p[0] | 0x20);
-    const char* prefix = getenv("WINEPREFIX");
-    std::string base =
-        prefix ? prefix : std::string(getenv("HOME") ? getenv("HOME") : "") + "/.wine";
-    std::string drive = base + "/dosdevices/" + letter + ":";
-    struct stat st;
-    if (stat(drive.c_str(), &st) != 0) drive = letter == 'z' ? "" : drive;
-    return drive + p.substr(2);
+  return true;
+}
+
+bool WriteFullyAt(int fd, std::string_view data, off_t offset) {
+  while (!data.empty()) {
+    ssize_t written = pwrite(fd, data.data(), data.size(), offset);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<size_t>(written));
+    offset += written;
   }
-  return p;
+  return true;
+}
+
+bool ReadFully(int fd, std::string* contents) {
+  contents->clear();
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got == 0) return true;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    contents->append(buffer, static_cast<size_t>(got));
+  }
+}
+
+bool IsRegularFile(const std::string& posix_path) {
+  struct stat st;
+  return stat(posix_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool EndsWithExe(const std::string& name) {
+  return name.size() >= 4 &&
+         EqualsIgnoreCase(std::string_view(name).substr(name.size() - 4), ".exe");
+}
+
+// Copies `from` to a new file beside `to`, then renames it onto `to`, so that
+// `to` is replaced whole or not at all.
+bool CopyOnto(const std::string& from, const std::string& to) {
+  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  struct stat st;
+  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(in);
+    return false;
+  }
+  std::string temporary = to + ".moving-" + std::to_string(getpid());
+  int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777);
+  if (out < 0) {
+    close(in);
+    return false;
+  }
+  bool ok = true;
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = read(in, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    if (!WriteFully(out, std::string_view(buffer, static_cast<size_t>(got)))) {
+      ok = false;
+      break;
+    }
+  }
+  close(in);
+  if (fsync(out) != 0) ok = false;
+  if (close(out) != 0) ok = false;
+  if (ok && rename(temporary.c_str(), to.c_str()) == 0) return true;
+  unlink(temporary.c_str());
+  return false;
 }
 
 class PosixUpdateFile : public UpdateFile {
  public:
   explicit PosixUpdateFile(int fd) : fd_(fd) {}
   ~PosixUpdateFile() override { close(fd_); }
+
   bool Read(uint64_t offset, size_t n, std::string* out) override {
     out->resize(n);
-    ssize_t r = pread(fd_, out->data(), n, static_cast<off_t>(offset));
-    if (r < 0) {
-      out->clear();
-      return false;
+    size_t filled = 0;
+    while (filled < n) {
+      ssize_t got =
+          pread(fd_, out->data() + filled, n - filled, static_cast<off_t>(offset + filled));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        out->clear();
+        return false;
+      }
+      if (got == 0) break;
+      filled += static_cast<size_t>(got);
     }
-    out->resize(static_cast<size_t>(r));
+    out->resize(filled);
     return true;
   }
+
   bool Write(uint64_t offset, std::string_view data) override {
-    return pwrite(fd_, data.data(), data.size(), static_cast<off_t>(offset)) ==
-           static_cast<ssize_t>(data.size());
+    return WriteFullyAt(fd_, data, static_cast<off_t>(offset));
   }
 
  private:
@@ -56,98 +171,221 @@ class PosixUpdateFile : public UpdateFile {
 
 class PosixPlatform : public Platform {
  public:
-  PosixPlatform(int argc, char** argv) {
-    for (int i = 1; argv && i < argc; ++i) {
-      if (i > 1) command_text_ += ' ';
-      command_text_ += argv[i];
+  PosixPlatform(int argc, char** argv) : paths_(WinePaths::PrefixFromEnvironment()) {
+    tzset();
+    std::string joined;
+    for (int i = 1; argv != nullptr && i < argc && argv[i] != nullptr; ++i) {
+      if (i > 1) joined += ' ';
+      joined += argv[i];
     }
+    command_text_ = AnsiFromUtf8(joined);
   }
+
+  // ---- Files -------------------------------------------------------------
   bool FileExists(const std::string& path) override {
-    struct stat st;
-    return stat(ToPosix(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    std::string posix;
+    return paths_.ToPosix(path, &posix) && IsRegularFile(posix);
   }
+
   std::string StoredName(const std::string& path) override {
-    if (!FileExists(path)) return "";
-    std::string p = ToPosix(path);
-    return p.substr(p.rfind('/') + 1);
+    std::string posix;
+    if (!paths_.ToPosix(path, &posix) || !IsRegularFile(posix)) return "";
+    return AnsiFromUtf8(posix.substr(posix.find_last_of('/') + 1));
   }
+
   bool Stat(const std::string& path, FileInfo* info) override {
+    std::string posix;
     struct stat st;
-    if (stat(ToPosix(path).c_str(), &st) != 0) return false;
+    if (!paths_.ToPosix(path, &posix) || stat(posix.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      return false;
+    }
     info->size = st.st_size;
-    info->modified_seconds = st.st_mtime;
+    info->modified_seconds = st.st_mtim.tv_sec;
     return true;
   }
+
   bool ReadAll(const std::string& path, std::string* contents) override {
-    int fd = open(ToPosix(path).c_str(), O_RDONLY | O_CLOEXEC);
+    std::string posix;
+    if (!paths_.ToPosix(path, &posix)) return false;
+    int fd = open(posix.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    contents->clear();
-    char buf[65536];
-    ssize_t r;
-    while ((r = read(fd, buf, sizeof buf)) > 0) contents->append(buf, static_cast<size_t>(r));
-    close(fd);
-    return r == 0;
-  }
-  bool Append(const std::string& path, std::string_view data) override {
-    int fd = open(ToPosix(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    bool ok = write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
+    bool ok = ReadFully(fd, contents);
     close(fd);
     return ok;
   }
+
+  bool Append(const std::string& path, std::string_view data) override {
+    std::string posix;
+    if (!paths_.ToPosix(path, &posix)) return false;
+    int fd = open(posix.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool ok = WriteFully(fd, data);
+    if (close(fd) != 0) ok = false;
+    return ok;
+  }
+
   std::unique_ptr<UpdateFile> OpenForUpdate(const std::string& path) override {
-    int fd = open(ToPosix(path).c_str(), O_RDWR | O_CLOEXEC);
+    std::string posix;
+    if (!paths_.ToPosix(path, &posix)) return nullptr;
+    int fd = open(posix.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      close(fd);
+      return nullptr;
+    }
     return std::make_unique<PosixUpdateFile>(fd);
   }
+
   CreateResult CreateExclusive(const std::string& path) override {
-    int fd = open(ToPosix(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // The mapping picks an existing name that differs only in case, so such a
+    // file makes the create fail with EEXIST like the exact name would.
+    std::string posix;
+    if (!paths_.ToPosix(path, &posix)) return CreateResult::kFailed;
+    int fd = open(posix.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return errno == EEXIST ? CreateResult::kExists : CreateResult::kFailed;
     close(fd);
     return CreateResult::kCreated;
   }
+
   bool MoveReplacing(const std::string& from, const std::string& to) override {
-    return rename(ToPosix(from).c_str(), ToPosix(to).c_str()) == 0;
+    std::string posix_from, posix_to;
+    if (!paths_.ToPosix(from, &posix_from) || !paths_.ToPosix(to, &posix_to)) return false;
+    if (!IsRegularFile(posix_from)) return false;
+    if (rename(posix_from.c_str(), posix_to.c_str()) == 0) return true;
+    if (errno != EXDEV) return false;
+    // Another file system: copy, then delete. When the source cannot be
+    // deleted the move is reported as failed (the source is intact, the copy
+    // stays at `to`), so the caller never takes both for one file.
+    return CopyOnto(posix_from, posix_to) && unlink(posix_from.c_str()) == 0;
   }
-  bool RemoveFile(const std::string& path) override { return unlink(ToPosix(path).c_str()) == 0; }
+
+  bool RemoveFile(const std::string& path) override {
+    std::string posix;
+    return paths_.ToPosix(path, &posix) && unlink(posix.c_str()) == 0;
+  }
+
+  // ---- Process -----------------------------------------------------------
   std::string CommandText() override { return command_text_; }
-  std::string ProgramPath() override { return ""; }
-  std::string GetEnv(const std::string& name) override {
-    const char* v = getenv(name.c_str());
-    return v ? v : "";
+
+  std::string ProgramPath() override {
+    if (!program_path_known_) {
+      std::string target(4096, '\0');
+      ssize_t length = readlink("/proc/self/exe", target.data(), target.size());
+      if (length > 0 && static_cast<size_t>(length) < target.size()) {
+        target.resize(static_cast<size_t>(length));
+        program_path_ = paths_.ToWindows(target);
+      }
+      program_path_known_ = true;
+    }
+    return program_path_;
   }
-  bool StartProcess(const std::string&, int) override { return false; }
-  void EndProcess(int exit_code) override { _exit(exit_code); }
-  void WriteStdout(std::string_view text) override { fwrite(text.data(), 1, text.size(), stdout); }
-  void WriteStderr(std::string_view text) override { fwrite(text.data(), 1, text.size(), stderr); }
+
+  std::string GetEnv(const std::string& name) override {
+    const char* value = getenv(Utf8FromAnsi(name).c_str());
+    if (value == nullptr) return "";
+    std::string_view text = value;
+    // An absolute POSIX path is reported as a Windows path. A value with ':'
+    // is a list ("/usr/bin:/bin") or no path Windows could name: kept as text.
+    if (!text.empty() && text[0] == '/' && text.find(':') == std::string_view::npos) {
+      return paths_.ToWindows(text);
+    }
+    return AnsiFromUtf8(text);
+  }
+
+  bool StartProcess(const std::string& command_line, int /*show_window*/) override {
+    for (const ProgramCandidate& candidate : ProgramCandidates(command_line)) {
+      std::string program = FindProgram(candidate.program);
+      if (program.empty()) continue;
+      std::vector<std::string> argv{program};
+      for (const std::string& argument : SplitArguments(candidate.arguments)) {
+        argv.push_back(Utf8FromAnsi(argument));
+      }
+      return StartDetached(program, argv);
+    }
+    return false;
+  }
+
+  void EndProcess(int exit_code) override {
+    fflush(nullptr);
+    _exit(exit_code);
+  }
+
+  void WriteStdout(std::string_view text) override {
+    WriteFully(STDOUT_FILENO, Utf8FromAnsi(text));
+  }
+  void WriteStderr(std::string_view text) override {
+    WriteFully(STDERR_FILENO, Utf8FromAnsi(text));
+  }
+
+  // ---- Clock -------------------------------------------------------------
   LocalTime Now() override {
-    struct timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    struct tm tm;
-    localtime_r(&ts.tv_sec, &tm);
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    struct tm civil = {};
+    localtime_r(&now.tv_sec, &civil);
     LocalTime t;
-    t.year = tm.tm_year + 1900;
-    t.month = tm.tm_mon + 1;
-    t.day = tm.tm_mday;
-    t.hour = tm.tm_hour;
-    t.minute = tm.tm_min;
-    t.second = tm.tm_sec;
-    t.nanosecond = static_cast<int>(ts.tv_nsec);
+    t.year = civil.tm_year + 1900;
+    t.month = civil.tm_mon + 1;
+    t.day = civil.tm_mday;
+    t.hour = civil.tm_hour;
+    t.minute = civil.tm_min;
+    t.second = civil.tm_sec > 59 ? 59 : civil.tm_sec;  // a leap second stays in its minute
+    t.nanosecond = static_cast<int>(now.tv_nsec);
     return t;
   }
-  void SleepMs(int milliseconds) override { usleep(static_cast<useconds_t>(milliseconds) * 1000); }
+
+  void SleepMs(int milliseconds) override {
+    if (milliseconds <= 0) return;
+    struct timespec left;
+    left.tv_sec = milliseconds / 1000;
+    left.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
+    while (nanosleep(&left, &left) != 0 && errno == EINTR && !close_requested) {
+    }
+  }
+
+  // ---- User interface ----------------------------------------------------
   void CreateMainWindow(const std::string& caption) override { caption_ = caption; }
   void SetWindowCaption(const std::string& caption) override { caption_ = caption; }
-  void SetCloseHandler(std::function<void()> handler) override { handler_ = std::move(handler); }
-  void PumpMessages() override {}
+
+  void SetCloseHandler(std::function<void()> handler) override {
+    close_handler_ = std::move(handler);
+    if (close_handler_ && !signals_installed_) {
+      InstallCloseSignals();
+      signals_installed_ = true;
+    }
+  }
+
+  void PumpMessages() override {
+    if (!close_requested || !close_handler_) return;
+    close_requested = 0;
+    close_handler_();
+  }
+
   void ShowWarning(const std::string& text, const std::string& title) override {
-    fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+    WriteFully(STDERR_FILENO, Utf8FromAnsi(title + ": " + text + "\n"));
   }
 
  private:
+  // The POSIX path of the program file named by `windows_path`; "" when
+  // there is none. A name ending in ".exe" is also tried without it, so a
+  // Linux build registered under its Windows name is found.
+  std::string FindProgram(const std::string& windows_path) {
+    std::string posix;
+    if (paths_.ToPosix(windows_path, &posix) && IsRegularFile(posix)) return posix;
+    if (!EndsWithExe(windows_path)) return "";
+    std::string bare = windows_path.substr(0, windows_path.size() - 4);
+    if (paths_.ToPosix(bare, &posix) && IsRegularFile(posix)) return posix;
+    return "";
+  }
+
+  WinePaths paths_;
   std::string command_text_;
+  std::string program_path_;
+  bool program_path_known_ = false;
   std::string caption_;
-  std::function<void()> handler_;
+  std::function<void()> close_handler_;
+  bool signals_installed_ = false;
 };
 
 }  // namespace

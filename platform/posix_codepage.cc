@@ -1,0 +1,105 @@
+#include "platform/posix_codepage.h"
+
+#include <cstdint>
+
+namespace zel {
+namespace {
+
+// Unicode code points of the bytes 0x80..0x9F; the rest of Windows-1252 is
+// Latin-1 (the byte is its code point).
+constexpr char16_t kHighControls[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80..87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  // 88..8F
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90..97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98..9F
+};
+
+uint32_t CodePointOf(unsigned char b) {
+  if (b >= 0x80 && b <= 0x9F) return kHighControls[b - 0x80];
+  return b;
+}
+
+char ByteOf(uint32_t cp) {
+  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);
+  for (int i = 0; i < 32; ++i) {
+    if (kHighControls[i] == cp) return static_cast<char>(0x80 + i);
+  }
+  return '?';
+}
+
+void AppendUtf8(uint32_t cp, std::string* out) {
+  if (cp < 0x80) {
+    out->push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// Decodes one UTF-8 sequence at `text[*i]` and moves `*i` past it. Returns
+// false (moving past one byte) for a sequence that is not valid UTF-8:
+// stray continuation bytes, truncated or overlong sequences, surrogates and
+// code points above U+10FFFF.
+bool DecodeUtf8(std::string_view text, size_t* i, uint32_t* cp) {
+  auto b = static_cast<unsigned char>(text[*i]);
+  int extra;
+  uint32_t min;
+  if (b < 0x80) {
+    *cp = b;
+    ++*i;
+    return true;
+  } else if ((b & 0xE0) == 0xC0) {
+    extra = 1, min = 0x80, *cp = b & 0x1F;
+  } else if ((b & 0xF0) == 0xE0) {
+    extra = 2, min = 0x800, *cp = b & 0x0F;
+  } else if ((b & 0xF8) == 0xF0) {
+    extra = 3, min = 0x10000, *cp = b & 0x07;
+  } else {
+    ++*i;
+    return false;
+  }
+  if (*i + extra >= text.size()) {
+    ++*i;
+    return false;
+  }
+  for (int k = 1; k <= extra; ++k) {
+    auto c = static_cast<unsigned char>(text[*i + k]);
+    if ((c & 0xC0) != 0x80) {
+      ++*i;
+      return false;
+    }
+    *cp = (*cp << 6) | (c & 0x3F);
+  }
+  if (*cp < min || *cp > 0x10FFFF || (*cp >= 0xD800 && *cp <= 0xDFFF)) {
+    ++*i;
+    return false;
+  }
+  *i += extra + 1;
+  return true;
+}
+
+}  // namespace
+
+std::string Utf8FromAnsi(std::string_view ansi) {
+  std::string out;
+  out.reserve(ansi.size());
+  for (char c : ansi) AppendUtf8(CodePointOf(static_cast<unsigned char>(c)), &out);
+  return out;
+}
+
+std::string AnsiFromUtf8(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  size_t i = 0;
+  while (i < utf8.size()) {
+    uint32_t cp;
+    out.push_back(DecodeUtf8(utf8, &i, &cp) ? ByteOf(cp) : '?');
+  }
+  return out;
+}
+
+}  // namespace zel

@@ -1,0 +1,344 @@
+// The Windows platform against the real Win32 API (run under Wine in CI):
+// text conversion at the edge, the command text, files with their share
+// modes and letter case, process start with a show-window code, and the
+// hidden window with its close requests.
+#include <windows.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/text.h"
+#include "platform/platform.h"
+#include "platform/win32_text.h"
+
+namespace zel {
+namespace {
+
+// When this variable names a file, the test program is a child started by
+// StartProcess below: it appends "<show-window code>|<command text>" to that
+// file and ends before any test runs.
+constexpr wchar_t kChildReportVariable[] = L"ZEL_PLATFORM_TEST_CHILD_REPORT";
+
+const bool kChildReported = [] {
+  wchar_t report[MAX_PATH];
+  const DWORD n = GetEnvironmentVariableW(kChildReportVariable, report, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return false;
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  GetStartupInfoW(&startup);
+  auto platform = CreateNativePlatform(0, nullptr);
+  const int show = (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : -1;
+  platform->Append(WideToAnsi(report), std::to_string(show) + "|" + platform->CommandText());
+  ExitProcess(0);
+  return true;
+}();
+
+bool AnsiIsWindows1252() { return GetACP() == 1252; }
+
+TEST(Win32TextTest, ArgumentsFollowTheProgramPathAndItsBlanks) {
+  struct Case {
+    const wchar_t* line;
+    const wchar_t* arguments;
+  };
+  const Case cases[] = {
+      {L"\"C:\\Program Files\\Kesta.exe\" zel://open%20x", L"zel://open%20x"},
+      {L"C:\\Cluster\\Kesta.exe zel://open%20x", L"zel://open%20x"},
+      {L"Kesta.exe \t  zel://a  b  ", L"zel://a  b  "},    // trailing blanks stay
+      {L"\"C:\\a b\\Kesta.exe\"\"zel:x\"", L"\"zel:x\""},  // quotes of the argument stay
+      {L"Kesta.exe \"zel://a\"", L"\"zel://a\""},
+      {L"\"C:\\a b\\Kesta.exe\"", L""},
+      {L"Kesta.exe", L""},
+      {L"Kesta.exe   ", L""},
+      {L"\"C:\\unterminated zel://x", L""},
+      {L"", L""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ArgumentsAfterProgramPath(c.line), c.arguments)
+        << "command line: " << WideToAnsi(c.line);
+  }
+}
+
+TEST(Win32TextTest, AnsiAndWideConvertThroughTheAnsiCodePage) {
+  if (!AnsiIsWindows1252()) GTEST_SKIP() << "ANSI code page is " << GetACP();
+  EXPECT_EQ(AnsiToWide("caf\xE9 \x80"), L"caf\u00e9 \u20ac");
+  EXPECT_EQ(WideToAnsi(L"caf\u00e9 \u20ac"), "caf\xE9 \x80");
+  EXPECT_EQ(AnsiToWide(""), L"");
+  EXPECT_EQ(WideToAnsi(L""), "");
+  // Characters outside the code page become "?", never a look-alike: a
+  // full-width quote must not turn into a real quote, nor a Greek letter into
+  // a Latin one.
+  EXPECT_EQ(WideToAnsi(L"\uff02x\uff02 \u0391"), "?x? ?");
+}
+
+// A fresh folder under the Windows temporary directory, removed afterwards.
+class Win32FilesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    wchar_t temp[MAX_PATH];
+    ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+    static int counter = 0;
+    dir_ = WideToAnsi(temp) + "zel-platform-" + std::to_string(GetCurrentProcessId()) + "-" +
+           std::to_string(++counter);
+    ASSERT_TRUE(CreateDirectoryW(AnsiToWide(dir_).c_str(), nullptr));
+    platform_ = CreateNativePlatform(0, nullptr);
+  }
+
+  void TearDown() override {
+    if (dir_.empty()) return;
+    WIN32_FIND_DATAW found;
+    const std::wstring dir = AnsiToWide(dir_);
+    HANDLE search = FindFirstFileW((dir + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring path = dir + L"\\" + name;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+          RemoveDirectoryW(path.c_str());
+        } else {
+          DeleteFileW(path.c_str());
+        }
+      } while (FindNextFileW(search, &found));
+      FindClose(search);
+    }
+    RemoveDirectoryW(dir.c_str());
+  }
+
+  std::string PathOf(const std::string& name) const { return dir_ + "\\" + name; }
+  std::string Contents(const std::string& path) {
+    std::string text;
+    EXPECT_TRUE(platform_->ReadAll(path, &text)) << path;
+    return text;
+  }
+
+  std::string dir_;
+  std::unique_ptr<Platform> platform_;
+};
+
+TEST_F(Win32FilesTest, AppendWritesAnsiBytesUnchanged) {
+  const std::string path = PathOf("FileLoc");
+  const std::string line1 = "Temporary path=C:\\Temp\r\n";
+  const std::string line2 = "Caf\xE9=cr\xE8me \x80 1\r\n";
+  ASSERT_TRUE(platform_->Append(path, line1));
+  ASSERT_TRUE(platform_->Append(path, line2));
+  ASSERT_TRUE(platform_->Append(path, ""));
+  EXPECT_EQ(Contents(path), line1 + line2);
+  FileInfo info;
+  ASSERT_TRUE(platform_->Stat(path, &info));
+  EXPECT_EQ(info.size, static_cast<int64_t>(line1.size() + line2.size()));
+  const int64_t now = static_cast<int64_t>(std::time(nullptr));
+  EXPECT_LE(std::llabs(info.modified_seconds - now), 120) << "modified " << info.modified_seconds;
+}
+
+TEST_F(Win32FilesTest, AppendsFromManyWritersStayWhole) {
+  const std::string path = PathOf("PO.inp");
+  constexpr int kWriters = 4;
+  constexpr int kLines = 100;
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([this, &path, w] {
+      auto platform = CreateNativePlatform(0, nullptr);
+      const std::string line =
+          "writer " + std::to_string(w) + " " + std::string(200, 'a' + w) + "\r\n";
+      for (int i = 0; i < kLines; ++i) platform->Append(path, line);
+    });
+  }
+  for (auto& t : writers) t.join();
+  const std::string text = Contents(path);
+  int lines = 0;
+  size_t start = 0;
+  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    const std::string line = text.substr(start, end - start);
+    ASSERT_EQ(line.size(), 209u) << "split line: " << line;
+    EXPECT_EQ(line.find_first_not_of(line[9], 9), std::string::npos) << line;
+    ++lines;
+  }
+  EXPECT_EQ(start, text.size());
+  EXPECT_EQ(lines, kWriters * kLines);
+}
+
+TEST_F(Win32FilesTest, StoredNameGivesTheLetterCaseOnDisk) {
+  ASSERT_TRUE(platform_->Append(PathOf("Caf\xE9.Bank"), "x"));
+  ASSERT_TRUE(CreateDirectoryW(AnsiToWide(PathOf("Folder")).c_str(), nullptr));
+  if (AnsiIsWindows1252()) {
+    EXPECT_EQ(platform_->StoredName(PathOf("CAF\xC9.bank")), "Caf\xE9.Bank");
+  }
+  EXPECT_EQ(platform_->StoredName(PathOf("caf\xE9.bank")), "Caf\xE9.Bank");
+  EXPECT_EQ(platform_->StoredName(PathOf("missing")), "");
+  EXPECT_EQ(platform_->StoredName(PathOf("Folder")), "");  // a folder is not a file
+  EXPECT_EQ(platform_->StoredName(PathOf("Caf*")), "");    // no wildcard search
+  EXPECT_EQ(platform_->StoredName(PathOf("Caf?.Bank")), "");
+  EXPECT_EQ(platform_->StoredName(""), "");
+
+  EXPECT_TRUE(platform_->FileExists(PathOf("CAF\xE9.BANK")));
+  EXPECT_FALSE(platform_->FileExists(PathOf("Folder")));
+  EXPECT_FALSE(platform_->FileExists(PathOf("missing")));
+  FileInfo info;
+  EXPECT_FALSE(platform_->Stat(PathOf("Folder"), &info));
+  EXPECT_FALSE(platform_->Stat(PathOf("missing"), &info));
+}
+
+TEST_F(Win32FilesTest, CreateExclusiveIsTheWriteLock) {
+  const std::string swap = PathOf("DSP.Root.FileLoc.TMP");
+  EXPECT_EQ(platform_->CreateExclusive(swap), CreateResult::kCreated);
+  EXPECT_EQ(platform_->CreateExclusive(swap), CreateResult::kExists);
+  EXPECT_EQ(platform_->CreateExclusive(PathOf("dsp.root.fileloc.tmp")), CreateResult::kExists);
+  EXPECT_EQ(platform_->CreateExclusive(PathOf("no folder\\x.TMP")), CreateResult::kFailed);
+  EXPECT_EQ(Contents(swap), "");
+  EXPECT_TRUE(platform_->RemoveFile(swap));
+  EXPECT_FALSE(platform_->RemoveFile(swap));
+  EXPECT_EQ(platform_->CreateExclusive(swap), CreateResult::kCreated);
+}
+
+TEST_F(Win32FilesTest, MoveReplacesTheTarget) {
+  const std::string bank = PathOf("STATUS");
+  const std::string swap = PathOf("DSP.Temp.STATUS.TMP");
+  ASSERT_TRUE(platform_->Append(bank, "old\r\n"));
+  ASSERT_TRUE(platform_->Append(swap, "stale\r\n"));
+  EXPECT_TRUE(platform_->MoveReplacing(bank, swap));
+  EXPECT_FALSE(platform_->FileExists(bank));
+  EXPECT_EQ(Contents(swap), "old\r\n");
+  EXPECT_FALSE(platform_->MoveReplacing(bank, swap));  // source gone
+  EXPECT_EQ(Contents(swap), "old\r\n");
+  EXPECT_TRUE(platform_->MoveReplacing(swap, bank));  // onto a missing target
+  EXPECT_EQ(Contents(bank), "old\r\n");
+}
+
+TEST_F(Win32FilesTest, OpenForUpdateReadsAndWritesBytesInPlace) {
+  const std::string path = PathOf("STATUS");
+  ASSERT_TRUE(platform_->Append(path, "Kesta running=No \r\n"));
+  EXPECT_EQ(platform_->OpenForUpdate(PathOf("missing")), nullptr);
+  {
+    auto file = platform_->OpenForUpdate(path);
+    ASSERT_NE(file, nullptr);
+    // Other programs may read, append to and move the file meanwhile.
+    EXPECT_TRUE(platform_->Append(path, "x=1\r\n"));
+    std::string bytes;
+    ASSERT_TRUE(file->Read(14, 3, &bytes));
+    EXPECT_EQ(bytes, "No ");
+    ASSERT_TRUE(file->Write(14, "Yes"));
+    ASSERT_TRUE(file->Read(19, 100, &bytes));  // fewer bytes at the end
+    EXPECT_EQ(bytes, "x=1\r\n");
+    ASSERT_TRUE(file->Read(1000, 4, &bytes));
+    EXPECT_EQ(bytes, "");
+  }
+  EXPECT_EQ(Contents(path), "Kesta running=Yes\r\nx=1\r\n");
+}
+
+TEST(Win32ProcessTest, ProgramPathAndEnvironment) {
+  auto platform = CreateNativePlatform(0, nullptr);
+  const std::string program = platform->ProgramPath();
+  EXPECT_TRUE(EqualsIgnoreCase(program.substr(program.rfind('\\') + 1), "win32_platform_test.exe"))
+      << program;
+  EXPECT_TRUE(platform->FileExists(program)) << program;
+
+  ASSERT_TRUE(SetEnvironmentVariableW(L"ZEL_TEST_VALUE", L"C:\\Caf\u00e9"));
+  if (AnsiIsWindows1252()) EXPECT_EQ(platform->GetEnv("zel_test_value"), "C:\\Caf\xE9");
+  const std::wstring long_value(5000, L'v');
+  ASSERT_TRUE(SetEnvironmentVariableW(L"ZEL_TEST_VALUE", long_value.c_str()));
+  EXPECT_EQ(platform->GetEnv("ZEL_TEST_VALUE"), std::string(5000, 'v'));
+  ASSERT_TRUE(SetEnvironmentVariableW(L"ZEL_TEST_VALUE", nullptr));
+  EXPECT_EQ(platform->GetEnv("ZEL_TEST_VALUE"), "");
+  EXPECT_EQ(platform->GetEnv(""), "");
+}
+
+class Win32StartTest : public Win32FilesTest {
+ protected:
+  // Starts this test program with `arguments` and `show`; returns what the
+  // child reported, "" when it did not report within 30 seconds.
+  std::string StartChild(const std::string& arguments, int show) {
+    const std::string report = PathOf("child" + std::to_string(++children_) + ".txt");
+    SetEnvironmentVariableW(kChildReportVariable, AnsiToWide(report).c_str());
+    const bool started =
+        platform_->StartProcess("\"" + platform_->ProgramPath() + "\" " + arguments, show);
+    SetEnvironmentVariableW(kChildReportVariable, nullptr);
+    EXPECT_TRUE(started);
+    if (!started) return "";
+    std::string text;
+    for (int waited = 0; waited < 30000 && text.empty(); waited += 50) {
+      platform_->SleepMs(50);
+      platform_->ReadAll(report, &text);
+    }
+    return text;
+  }
+  int children_ = 0;
+};
+
+TEST_F(Win32StartTest, StartsWithTheShowCodeAndTheArgumentTextAsGiven) {
+  EXPECT_EQ(StartChild("zel://open%20x", 4), "4|zel://open%20x");
+  EXPECT_EQ(StartChild("  \"zel://a b\" %1 ", 6), "6|\"zel://a b\" %1 ");
+}
+
+TEST_F(Win32StartTest, StartOfAMissingProgramFails) {
+  EXPECT_FALSE(platform_->StartProcess(PathOf("no such program.exe"), 4));
+  EXPECT_FALSE(platform_->StartProcess("", 4));
+}
+
+// The window needs a desktop; under Wine without a display none can be made,
+// and the platform goes on without it.
+class Win32WindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    platform_ = CreateNativePlatform(0, nullptr);
+    platform_->SetCloseHandler([this] { ++closes_; });
+    platform_->CreateMainWindow("ZEL scheme relay");
+    window_ = FindWindowW(nullptr, L"ZEL scheme relay");
+  }
+
+  std::unique_ptr<Platform> platform_;
+  HWND window_ = nullptr;
+  int closes_ = 0;
+};
+
+TEST_F(Win32WindowTest, WithoutAWindowTheRunGoesOn) {
+  platform_.reset();
+  auto platform = CreateNativePlatform(0, nullptr);
+  platform->SetCloseHandler([] { FAIL() << "no close was asked for"; });
+  platform->PumpMessages();
+  platform->SetWindowCaption("ZEL scheme relay v100");
+  platform->PumpMessages();
+}
+
+TEST_F(Win32WindowTest, HiddenWindowTakesTheProductTitle) {
+  if (window_ == nullptr) GTEST_SKIP() << "no desktop to make a window on";
+  EXPECT_FALSE(IsWindowVisible(window_));
+  platform_->SetWindowCaption("ZEL scheme relay v100");
+  EXPECT_EQ(FindWindowW(nullptr, L"ZEL scheme relay v100"), window_);
+  platform_->PumpMessages();
+  EXPECT_FALSE(IsWindowVisible(window_));
+  EXPECT_EQ(closes_, 0);
+}
+
+TEST_F(Win32WindowTest, CloseRequestsRunTheHandlerOnlyWhileMessagesAreProcessed) {
+  if (window_ == nullptr) GTEST_SKIP() << "no desktop to make a window on";
+  ASSERT_TRUE(PostMessageW(window_, WM_CLOSE, 0, 0));
+  EXPECT_EQ(closes_, 0);
+  platform_->PumpMessages();
+  EXPECT_EQ(closes_, 1);
+  platform_->PumpMessages();
+  EXPECT_EQ(closes_, 1);
+  EXPECT_TRUE(IsWindow(window_));  // the handler, not the platform, ends the run
+
+  // The session ending: the window agrees, and the handler runs at the next
+  // processing of messages.
+  EXPECT_EQ(SendMessageW(window_, WM_QUERYENDSESSION, 0, 0), TRUE);
+  EXPECT_EQ(closes_, 1);
+  platform_->PumpMessages();
+  EXPECT_EQ(closes_, 2);
+  SendMessageW(window_, WM_ENDSESSION, FALSE, 0);  // the session goes on after all
+  platform_->PumpMessages();
+  EXPECT_EQ(closes_, 2);
+  SendMessageW(window_, WM_ENDSESSION, TRUE, 0);
+  platform_->PumpMessages();
+  EXPECT_EQ(closes_, 3);
+}
+
+}  // namespace
+}  // namespace zel
