@@ -1,0 +1,224 @@
+#include "shell/relay.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/test_platform.h"
+#include "tests/cluster_sandbox.h"
+
+namespace zel {
+namespace {
+
+TEST(CleanCommandTextTest, RemovesSchemeThenOneAuthorityMarker) {
+  struct Case {
+    std::string text;
+    std::string cleaned;
+  };
+  const std::vector<Case> cases = {
+      {"zel://abc", "abc"},
+      {"ZEL:abc", "abc"},
+      {"Zel://abc", "abc"},
+      {"//abc", "abc"},
+      {"zel:///abc", "/abc"},
+      {"zel:////abc", "//abc"},
+      {"zel:", ""},
+      {"zel", "zel"},
+      {"ze", "ze"},
+      {"abc%20def", "abc%20def"},
+      {"\"zel://abc\"", "\"zel://abc\""},
+      {" zel://abc", " zel://abc"},
+      {"zel: //abc", " //abc"},
+      {"/abc", "/abc"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CleanCommandText(c.text), c.cleaned) << "command text [" << c.text << "]";
+  }
+}
+
+// One relay run against a throw-away cluster; the fake platform's process end
+// is an exception the fixture catches.
+class RelayTest : public ::testing::Test {
+ protected:
+  RelayTest() { platform.SetProgramPath("C:\\Cluster\\Kesta.exe"); }
+
+  void RunRelay() {
+    Relay relay(platform);
+    EXPECT_THROW(relay.Run(), ProcessEnded);
+  }
+
+  std::string Status(const std::string& key) { return cluster.Value(kStatusDatabank, key); }
+
+  std::vector<VezEntry> PoEntries() {
+    std::string problems;
+    std::vector<VezEntry> entries = ParseVezEntries(cluster.ReadFile(kPoInput), &problems);
+    EXPECT_EQ(problems, "");
+    return entries;
+  }
+
+  // "ZELC" installed at C:\Cluster\ZELC.EXE and not running.
+  void InstallZelc() {
+    cluster.WriteDatabank(
+        kStatusDatabank,
+        {{"Local ID", kLocalId}, {"ZELC path", "C:\\Cluster\\ZELC.EXE"}, {"ZELC running", "No"}});
+  }
+
+  // What "ZELC" does once started: it registers itself as running.
+  void ZelcRegisters() {
+    std::string text = cluster.ReadFile(kStatusDatabank);
+    size_t at = text.find("ZELC running=No");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 15, "ZELC running=Yes");
+    cluster.WriteFile(kStatusDatabank, text);
+  }
+
+  ClusterSandbox cluster;  // before the platform: the native one reads WINEPREFIX
+  TestPlatform platform;
+};
+
+TEST_F(RelayTest, ForwardsTheCleanedCommandTextAsOneDoEntry) {
+  struct Case {
+    std::string command_text;
+    std::string command_line;
+  };
+  const std::vector<Case> cases = {
+      {"zel://open x", "DO open x"},
+      {"ZEL:open%20x", "DO open%20x"},
+      {"", "DO "},
+      {"zel://", "DO "},
+      {"--help", "DO --help"},
+      {"\"zel://open x\"", "DO \"zel://open x\""},
+      {"zel://a\tb\x01", "DO a\tb\x01"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("command text [" + c.command_text + "]");
+    cluster.WriteFile(kPoInput, "");
+    platform.SetCommandText(c.command_text);
+    RunRelay();
+    std::vector<VezEntry> entries = PoEntries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].lines,
+              (std::vector<std::string>{std::string("SET SOURCE = ") + kLocalId, c.command_line}));
+  }
+}
+
+TEST_F(RelayTest, RegistersWithDetailsRetitlesTheWindowAndUnregisters) {
+  platform.SetCommandText("zel://open x");
+  RunRelay();
+  EXPECT_EQ(platform.caption(), "ZEL scheme relay v100");
+  EXPECT_EQ(Status("Kesta running"), "No");
+  EXPECT_EQ(Status("Kesta path"), "C:\\Cluster\\Kesta.EXE");
+  EXPECT_EQ(Status("Kesta ID"), "ZEL scheme relay v100");
+  EXPECT_NE(Status("Kesta Author"), "");
+  EXPECT_TRUE(platform.starts().empty());  // "ZELC" is not installed
+}
+
+TEST_F(RelayTest, LoadHandlerRegistersWaitsForZelcForwardsUnregistersAndEnds) {
+  InstallZelc();
+  platform.SetCommandText("zel://open x");
+  // What the run looks like from outside each time it processes messages;
+  // a state is noted when it differs from the one before.
+  std::vector<std::string> states;
+  auto note = [&](const std::string& when) {
+    std::string state = when + ": Kesta running " + Status("Kesta running") + ", caption " +
+                        platform.caption() + ", ZELC starts " +
+                        std::to_string(platform.starts().size()) + ", entries " +
+                        std::to_string(PoEntries().size());
+    if (states.empty() || states.back() != state) states.push_back(state);
+  };
+  int pumps_since_start = 0;
+  platform.on_pump = [&] {
+    note("pump");
+    if (!platform.starts().empty() && ++pumps_since_start == 3) ZelcRegisters();
+  };
+
+  RunRelay();
+  note("end");
+
+  EXPECT_EQ(states, (std::vector<std::string>{
+                        "pump: Kesta running Yes, caption ZEL scheme relay v100, ZELC starts 0, "
+                        "entries 0",
+                        "pump: Kesta running Yes, caption ZEL scheme relay v100, ZELC starts 1, "
+                        "entries 0",
+                        "pump: Kesta running Yes, caption ZEL scheme relay v100, ZELC starts 1, "
+                        "entries 1",
+                        "end: Kesta running No, caption ZEL scheme relay v100, ZELC starts 1, "
+                        "entries 1",
+                    }));
+  ASSERT_EQ(platform.starts().size(), 1u);
+  EXPECT_EQ(platform.starts()[0].command_line, "C:\\Cluster\\ZELC.EXE");
+  EXPECT_EQ(platform.starts()[0].show_window, 4);
+}
+
+TEST_F(RelayTest, CloseRequestUnregistersAndEndsWithoutForwarding) {
+  struct Case {
+    std::string when;
+    size_t starts_before_close;  // close at the first pump with this many starts
+  };
+  const std::vector<Case> cases = {
+      {"before the wait for ZELC", 0},
+      {"while waiting for a ZELC that never registers", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    InstallZelc();
+    cluster.WriteFile(kPoInput, "");
+    TestPlatform run_platform;
+    run_platform.SetProgramPath("C:\\Cluster\\Kesta.exe");
+    run_platform.SetCommandText("zel://open x");
+    int pumps = 0;
+    run_platform.on_pump = [&] {
+      if (run_platform.starts().size() == c.starts_before_close && ++pumps == 2) {
+        run_platform.RequestClose();
+      }
+    };
+    Relay relay(run_platform);
+    EXPECT_THROW(relay.Run(), ProcessEnded);
+    EXPECT_EQ(run_platform.starts().size(), c.starts_before_close);
+    EXPECT_EQ(Status("Kesta running"), "No");
+    EXPECT_EQ(cluster.ReadFile(kPoInput), "");
+  }
+}
+
+TEST_F(RelayTest, RefusesACommandTextWithALineBreakAndSaysWhy) {
+  struct Case {
+    std::string command_text;
+    std::string quoted;  // as the log and stderr show it
+  };
+  const std::vector<Case> cases = {
+      {"zel://open x\r\nSET SOURCE = 10.9.9.9", "open x<CR><LF>SET SOURCE = 10.9.9.9"},
+      {"zel://a\nSENDTO [10.9.9.9] b", "a<LF>SENDTO [10.9.9.9] b"},
+      {"zel://a\r", "a<CR>"},
+      {"\n", "<LF>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("command text [" + c.command_text + "]");
+    cluster.WriteFile(kPoInput, "");
+    cluster.WriteFile("C:\\Cluster\\Database_IO.log", "");
+    TestPlatform run_platform;
+    run_platform.SetProgramPath("C:\\Cluster\\Kesta.exe");
+    run_platform.SetCommandText(c.command_text);
+    Relay relay(run_platform);
+    EXPECT_THROW(relay.Run(), ProcessEnded);
+
+    EXPECT_EQ(cluster.ReadFile(kPoInput), "");
+    const std::string reason =
+        "Kesta: command not forwarded, it contains a line break: " + c.quoted;
+    EXPECT_EQ(run_platform.stderr_text(), reason + "\n");
+    std::string log = cluster.ReadFile("C:\\Cluster\\Database_IO.log");
+    EXPECT_NE(log.find("| " + reason + "\r\n"), std::string::npos) << log;
+    EXPECT_EQ(Status("Kesta running"), "No");
+  }
+}
+
+TEST_F(RelayTest, QuotesOnlyTheStartOfALongRefusedText) {
+  platform.SetCommandText("zel://" + std::string(300, 'a') + "\n");
+  RunRelay();
+  EXPECT_EQ(platform.stderr_text(), "Kesta: command not forwarded, it contains a line break: " +
+                                        std::string(200, 'a') + "...\n");
+}
+
+}  // namespace
+}  // namespace zel

@@ -1,0 +1,82 @@
+// A throw-away cluster for tests: a Wine-style prefix in a temporary folder
+// (dosdevices/c: -> drive_c, WINEPREFIX pointing at it while the object
+// lives) holding the cluster's files, with helpers to write them and to read
+// back databanks and VEZ entries the way the cluster's programs would.
+#ifndef ZEL_TESTS_CLUSTER_SANDBOX_H_
+#define ZEL_TESTS_CLUSTER_SANDBOX_H_
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zel {
+
+using DatabankEntries = std::vector<std::pair<std::string, std::string>>;
+
+// The usual layout of the test cluster, as Windows paths.
+constexpr char kFileLoc[] = "C:\\FileLoc";
+constexpr char kClusterFolder[] = "C:\\Cluster";
+constexpr char kStatusDatabank[] = "C:\\Cluster\\STATUS";
+constexpr char kPoInput[] = "C:\\Cluster\\PO.in";
+constexpr char kTempFolder[] = "C:\\Temp";
+constexpr char kLocalId[] = "10.0.0.7";
+
+class ClusterSandbox {
+ public:
+  // Makes the prefix and, unless `bare`, the usual cluster: "C:\FileLoc" with
+  // "Temporary path", "STATUS" and "ZELC PO Input", and a STATUS databank that
+  // holds only "Local ID".
+  explicit ClusterSandbox(bool bare = false);
+  ~ClusterSandbox();
+  ClusterSandbox(const ClusterSandbox&) = delete;
+  ClusterSandbox& operator=(const ClusterSandbox&) = delete;
+
+  // The prefix folder (what WINEPREFIX holds).
+  const std::string& root() const { return root_; }
+  // Host path of a Windows path on drive C ("C:\Cluster\PO.in").
+  std::string HostPath(const std::string& windows_path) const;
+
+  void WriteFile(const std::string& windows_path, const std::string& contents) const;
+  // The file's bytes; "" when it is missing.
+  std::string ReadFile(const std::string& windows_path) const;
+  bool Exists(const std::string& windows_path) const;
+  // Copies a host file into the prefix, executable.
+  void InstallProgram(const std::string& host_source, const std::string& windows_target) const;
+
+  // Writes a databank file holding `entries` as the store writes them.
+  void WriteDatabank(const std::string& windows_path, const DatabankEntries& entries) const;
+  // The value of the first entry of `key` (letter case ignored), trimmed; ""
+  // when there is none.
+  std::string Value(const std::string& databank, const std::string& key) const;
+
+ private:
+  std::string root_;
+  std::string old_prefix_;
+  bool had_old_prefix_ = false;
+};
+
+// The bytes of a host file; "" when it is missing.
+std::string ReadHostFile(const std::string& path);
+
+// Databank text for `entries`: "key=value" lines ended by CR LF.
+std::string DatabankText(const DatabankEntries& entries);
+
+// Reads databank text. Every line must end with CR LF and be an entry
+// ("key=value" with a key); anything else is described in `problems`.
+DatabankEntries ParseDatabank(const std::string& text, std::string* problems);
+
+// One entry of an interface file: the header line and the lines after it.
+struct VezEntry {
+  std::string header;
+  std::vector<std::string> lines;
+};
+
+// Splits interface-file text into entries. Lines before the first header, a
+// header that is not "--- Entry by VEZ Default on " + MM-DD-YYYY hh:mm:ss
+// [fraction], a line end other than CR LF and a missing last line end are
+// described in `problems`.
+std::vector<VezEntry> ParseVezEntries(const std::string& text, std::string* problems);
+
+}  // namespace zel
+
+#endif  // ZEL_TESTS_CLUSTER_SANDBOX_H_

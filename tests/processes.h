@@ -1,0 +1,42 @@
+// Real processes for the end-to-end tests: start a program with a changed
+// environment, wait for it with a generous bound, send it a signal, and poll
+// for a condition with short sleeps.
+#ifndef ZEL_TESTS_PROCESSES_H_
+#define ZEL_TESTS_PROCESSES_H_
+
+#include <sys/types.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zel {
+
+// Environment changes for a child: each entry sets a variable, or removes it
+// when its value is kUnset.
+constexpr char kUnset[] = "\x7f";
+using EnvChanges = std::map<std::string, std::string>;
+
+// Starts `argv` with this process's environment changed by `env`, standard
+// error going to the file `stderr_path` ("": inherited). Returns the process
+// id, or -1 when it could not be started.
+pid_t StartProgram(const std::vector<std::string>& argv, const EnvChanges& env = {},
+                   const std::string& stderr_path = "");
+
+// Waits until `pid` ends: its exit status, 128 + the signal that ended it,
+// or -1 when it still ran after `max_seconds` (it is then killed).
+int WaitForExit(pid_t pid, int max_seconds);
+
+// Polls `condition` every 20 ms; false when it still fails after `max_seconds`.
+bool WaitUntil(const std::function<bool()>& condition, int max_seconds);
+
+// The full path of `program` found through PATH; "" when there is none.
+std::string FindInPath(const std::string& program);
+
+// Where the programs under test are built (ZEL_BIN_DIR, set by CTest).
+std::string BinDir();
+
+}  // namespace zel
+
+#endif  // ZEL_TESTS_PROCESSES_H_

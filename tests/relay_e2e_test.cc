@@ -1,0 +1,233 @@
+// The real kesta program against a throw-away cluster, with real processes:
+// the stand-in ZELC (and Mendra) that kesta starts, signals that end a wait,
+// and many relays at once.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/cluster_sandbox.h"
+#include "tests/processes.h"
+
+namespace zel {
+namespace {
+
+constexpr char kKesta[] = "C:\\Cluster\\Kesta";
+constexpr int kRunBoundSeconds = 120;  // a hang ends the test instead of CTest's timeout
+
+class RelayEndToEndTest : public ::testing::Test {
+ protected:
+  RelayEndToEndTest() {
+    cluster.InstallProgram(BinDir() + "/kesta", kKesta);
+    env["ZEL_BANK"] = BinDir() + "/zel-bank";
+    env["ZEL"] = kUnset;
+  }
+
+  pid_t StartKesta(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {cluster.HostPath(kKesta)};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return StartProgram(argv, env, stderr_path());
+  }
+
+  // Runs kesta to its end; its exit status.
+  int RunKesta(const std::vector<std::string>& args) {
+    return WaitForExit(StartKesta(args), kRunBoundSeconds);
+  }
+
+  std::string stderr_path() const { return cluster.root() + "/kesta.stderr"; }
+  std::string KestaStderr() const { return ReadHostFile(stderr_path()); }
+
+  // Installs the stand-in under `name` ("ZELC", "Mendra") in C:\Cluster.
+  void InstallStandIn(const std::string& name) {
+    cluster.InstallProgram(std::string(ZEL_SOURCE_DIR) + "/tests/stand_in_zelc.sh",
+                           std::string(kClusterFolder) + "\\" + name);
+  }
+
+  // How often the stand-in `name` was started.
+  int Starts(const std::string& name) {
+    std::string log = cluster.ReadFile(std::string(kClusterFolder) + "\\" + name + ".starts");
+    int lines = 0;
+    for (char c : log) lines += c == '\n';
+    return lines;
+  }
+
+  std::string Status(const std::string& key) { return cluster.Value(kStatusDatabank, key); }
+
+  std::vector<VezEntry> PoEntries() {
+    std::string problems;
+    std::vector<VezEntry> entries = ParseVezEntries(cluster.ReadFile(kPoInput), &problems);
+    EXPECT_EQ(problems, "");
+    return entries;
+  }
+
+  // Every line of the STATUS databank is an entry and no key appears twice.
+  void ExpectStatusWellFormed() {
+    std::string problems;
+    DatabankEntries entries = ParseDatabank(cluster.ReadFile(kStatusDatabank), &problems);
+    EXPECT_EQ(problems, "");
+    std::set<std::string> keys;
+    for (const auto& [key, value] : entries) {
+      EXPECT_TRUE(keys.insert(key).second) << "key twice: " << key;
+    }
+  }
+
+  static std::vector<std::string> Forwarded(const std::string& command) {
+    return {std::string("SET SOURCE = ") + kLocalId, command};
+  }
+
+  ClusterSandbox cluster;
+  EnvChanges env;
+};
+
+TEST_F(RelayEndToEndTest, ZelcRunningForwardsTheArgumentsAsOneCommand) {
+  cluster.WriteDatabank(
+      kStatusDatabank,
+      {{"Local ID", kLocalId}, {"ZELC path", "C:\\Cluster\\ZELC.EXE"}, {"ZELC running", "Yes"}});
+  InstallStandIn("ZELC");
+  struct Case {
+    std::vector<std::string> args;
+    std::string command;
+  };
+  const std::vector<Case> cases = {
+      {{"zel://open x"}, "DO open x"},
+      {{"zel://open", "x"}, "DO open x"},  // arguments joined by single spaces
+      {{"--help"}, "DO --help"},           // no options of its own
+      {{}, "DO "},
+      {{"zel://caf\xC3\xA9"}, "DO caf\xE9"},  // UTF-8 in, Windows-1252 in the file
+  };
+  std::vector<std::vector<std::string>> expected;
+  for (const Case& c : cases) {
+    EXPECT_EQ(RunKesta(c.args), 0);
+    expected.push_back(Forwarded(c.command));
+  }
+  std::vector<std::vector<std::string>> forwarded;
+  for (const VezEntry& entry : PoEntries()) forwarded.push_back(entry.lines);
+  EXPECT_EQ(forwarded, expected);
+  EXPECT_EQ(Starts("ZELC"), 0);
+  EXPECT_EQ(Status("Kesta running"), "No");
+  EXPECT_EQ(Status("Kesta path"), "C:\\Cluster\\Kesta.EXE");
+  EXPECT_EQ(Status("Kesta ID"), "ZEL scheme relay v100");
+  EXPECT_EQ(KestaStderr(), "");
+}
+
+TEST_F(RelayEndToEndTest, ZelcInstalledStartsItWaitsForItAndForwards) {
+  InstallStandIn("ZELC");
+  ASSERT_EQ(WaitForExit(StartProgram({cluster.HostPath("C:\\Cluster\\ZELC"), "install"}, env),
+                        kRunBoundSeconds),
+            0);
+  ASSERT_EQ(Status("ZELC path"), "C:\\Cluster\\ZELC.EXE");
+  ASSERT_EQ(Status("ZELC running"), "No");
+  env["STAND_IN_DELAY"] = "2";
+
+  EXPECT_EQ(RunKesta({"zel://open x"}), 0);
+
+  EXPECT_EQ(Starts("ZELC"), 1);
+  EXPECT_EQ(Status("ZELC running"), "Yes");
+  std::vector<VezEntry> entries = PoEntries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].lines, Forwarded("DO open x"));
+  EXPECT_EQ(Status("Kesta running"), "No");
+}
+
+TEST_F(RelayEndToEndTest, ZelcNotInstalledForwardsAtOnce) {
+  EXPECT_EQ(RunKesta({"zel://open x"}), 0);
+  std::vector<VezEntry> entries = PoEntries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].lines, Forwarded("DO open x"));
+  EXPECT_EQ(Status("ZELC path"), "");
+  EXPECT_EQ(Status("Kesta running"), "No");
+}
+
+TEST_F(RelayEndToEndTest, NoPoInputWritesNothingAndStillUnregisters) {
+  cluster.WriteDatabank(kFileLoc, {{"Temporary path", kTempFolder}, {"STATUS", kStatusDatabank}});
+  EXPECT_EQ(RunKesta({"zel://open x"}), 0);
+  EXPECT_FALSE(cluster.Exists(kPoInput));
+  EXPECT_EQ(Status("Kesta running"), "No");
+}
+
+TEST_F(RelayEndToEndTest, LineBreakInTheCommandIsRefusedAndLogged) {
+  EXPECT_EQ(RunKesta({"zel://open x\r\nSENDTO [10.9.9.9] format c:"}), 0);
+  EXPECT_FALSE(cluster.Exists(kPoInput));
+  const std::string reason =
+      "Kesta: command not forwarded, it contains a line break: "
+      "open x<CR><LF>SENDTO [10.9.9.9] format c:";
+  EXPECT_EQ(KestaStderr(), reason + "\n");
+  EXPECT_NE(cluster.ReadFile("C:\\Cluster\\Database_IO.log").find("| " + reason + "\r\n"),
+            std::string::npos);
+  EXPECT_EQ(Status("Kesta running"), "No");
+}
+
+TEST_F(RelayEndToEndTest, SignalWhileWaitingForZelcUnregistersWithoutForwarding) {
+  InstallStandIn("ZELC");
+  env["STAND_IN_NEVER_REGISTERS"] = "1";
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE("signal " + std::to_string(signal_number));
+    cluster.WriteDatabank(
+        kStatusDatabank,
+        {{"Local ID", kLocalId}, {"ZELC path", "C:\\Cluster\\ZELC.EXE"}, {"ZELC running", "No"}});
+    cluster.WriteFile("C:\\Cluster\\ZELC.starts", "");
+
+    pid_t kesta = StartKesta({"zel://open x"});
+    ASSERT_TRUE(WaitUntil([&] { return Starts("ZELC") == 1; }, kRunBoundSeconds));
+    ASSERT_EQ(Status("Kesta running"), "Yes");
+    kill(kesta, signal_number);
+    EXPECT_EQ(WaitForExit(kesta, kRunBoundSeconds), 0);  // ended by its own hand
+
+    EXPECT_EQ(Status("Kesta running"), "No");
+    EXPECT_FALSE(cluster.Exists(kPoInput));
+    EXPECT_EQ(Starts("ZELC"), 1);
+  }
+}
+
+TEST_F(RelayEndToEndTest, OversizedStatusDatabankWaitsForMendraFirst) {
+  InstallStandIn("Mendra");
+  DatabankEntries status = {
+      {"Local ID", kLocalId}, {"Mendra path", "C:\\Cluster\\Mendra.EXE"}, {"Mendra running", "No"}};
+  for (int i = 0; i < 40; ++i)
+    status.emplace_back("Padding " + std::to_string(i), std::string(800, 'x'));
+  cluster.WriteDatabank(kStatusDatabank, status);
+  ASSERT_GT(cluster.ReadFile(kStatusDatabank).size(), 30720u);
+
+  EXPECT_EQ(RunKesta({"zel://open x"}), 0);
+
+  EXPECT_EQ(Starts("Mendra"), 1);
+  EXPECT_NE(KestaStderr().find("The STATUS databank size has been determined to be too big"),
+            std::string::npos)
+      << KestaStderr();
+  EXPECT_LE(cluster.ReadFile(kStatusDatabank).size(), 30720u);
+  EXPECT_EQ(Status("Mendra running"), "No");
+  ExpectStatusWellFormed();
+  std::vector<VezEntry> entries = PoEntries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].lines, Forwarded("DO open x"));
+  EXPECT_EQ(Status("Kesta running"), "No");
+}
+
+TEST_F(RelayEndToEndTest, TwentyRelaysAtOnceWriteTwentyWholeEntries) {
+  cluster.WriteDatabank(
+      kStatusDatabank,
+      {{"Local ID", kLocalId}, {"ZELC path", "C:\\Cluster\\ZELC.EXE"}, {"ZELC running", "Yes"}});
+  constexpr int kRelays = 20;
+  std::vector<pid_t> relays;
+  for (int i = 1; i <= kRelays; ++i)
+    relays.push_back(StartKesta({"zel://open " + std::to_string(i)}));
+  for (pid_t relay : relays) EXPECT_EQ(WaitForExit(relay, kRunBoundSeconds), 0);
+
+  std::set<std::string> commands;
+  for (const VezEntry& entry : PoEntries()) {
+    ASSERT_EQ(entry.lines.size(), 2u) << entry.header;
+    EXPECT_EQ(entry.lines[0], std::string("SET SOURCE = ") + kLocalId);
+    commands.insert(entry.lines[1]);
+  }
+  std::set<std::string> expected;
+  for (int i = 1; i <= kRelays; ++i) expected.insert("DO open " + std::to_string(i));
+  EXPECT_EQ(commands, expected);
+  ExpectStatusWellFormed();
+  EXPECT_EQ(Status("Kesta running"), "No");
+}
+
+}  // namespace
+}  // namespace zel
