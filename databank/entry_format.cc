@@ -1,0 +1,83 @@
+#include "databank/entry_format.h"
+
+#include "common/text.h"
+
+namespace zel {
+
+bool ReadLine(std::string_view contents, size_t* position, BankLine* line) {
+  size_t start = *position;
+  if (start >= contents.size()) return false;
+  size_t end = contents.find_first_of("\r\n", start);
+  line->offset = start;
+  if (end == std::string_view::npos) {
+    line->text = contents.substr(start);
+    line->ending = {};
+    *position = contents.size();
+    return true;
+  }
+  size_t ending_length =
+      contents[end] == '\r' && end + 1 < contents.size() && contents[end + 1] == '\n' ? 2 : 1;
+  line->text = contents.substr(start, end - start);
+  line->ending = contents.substr(end, ending_length);
+  *position = end + ending_length;
+  return true;
+}
+
+std::vector<BankLine> SplitLines(std::string_view contents) {
+  std::vector<BankLine> lines;
+  size_t position = 0;
+  BankLine line;
+  while (ReadLine(contents, &position, &line)) lines.push_back(line);
+  return lines;
+}
+
+bool LineHasKey(std::string_view line, std::string_view key) {
+  size_t equals = line.find('=');
+  if (equals == std::string_view::npos) return false;
+  return EqualsIgnoreCase(TrimView(line.substr(0, equals)), key);
+}
+
+std::string_view EntryValue(std::string_view line) {
+  size_t equals = line.find('=');
+  if (equals == std::string_view::npos) return {};
+  return TrimView(line.substr(equals + 1));
+}
+
+bool KeptByRewrite(std::string_view line, std::string_view key) {
+  std::string_view trimmed = TrimView(line);
+  if (trimmed.empty()) return false;
+  if (trimmed.front() == '=') return false;
+  if (line.find('=') == std::string_view::npos) return true;
+  // An entry survives unless its value is empty or it belongs to `key`. A
+  // value that merely ends with "=" (base64, for one) is a value like any
+  // other.
+  if (EntryValue(line).empty()) return false;
+  return !LineHasKey(line, key);
+}
+
+std::string EntryLine(std::string_view key, std::string_view value) {
+  std::string line;
+  line.reserve(key.size() + value.size() + 3);
+  line.append(key);
+  line.push_back('=');
+  line.append(value);
+  line.append(kLineEnd);
+  return line;
+}
+
+FoundEntry FindEntry(std::string_view contents, std::string_view key) {
+  FoundEntry result;
+  size_t position = 0;
+  BankLine line;
+  while (ReadLine(contents, &position, &line)) {
+    if (LineHasKey(line.text, key)) {
+      result.found = true;
+      result.line = line;
+      result.equals_index = line.text.find('=');
+      break;
+    }
+  }
+  return result;
+}
+
+}  // namespace zel

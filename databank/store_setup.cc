@@ -1,0 +1,65 @@
+// Path resolution and the store's set-up.
+//
+// A databank name is normally the full path of its file. A name without ":"
+// is read relative to the program's folder, and a name that then begins with
+// "\" relative to the shared temporary directory. The first resolution of a
+// process runs the set-up, which finds that directory.
+#include "common/paths.h"
+#include "common/text.h"
+#include "databank/store.h"
+#include "databank/store_state.h"
+
+namespace zel {
+namespace {
+
+constexpr char kFileLocation[] = "C:\\FileLoc";
+constexpr char kTemporaryPath[] = "Temporary path";
+
+// The temporary directory when "C:\FileLoc" names none: the first of "ZEL",
+// "TEMP" and "TMP" that is set, else the program's folder.
+std::string FallbackTempDir(Platform& platform) {
+  for (const char* variable : {"ZEL", "TEMP", "TMP"}) {
+    std::string value = platform.GetEnv(variable);
+    if (!value.empty()) return value;
+  }
+  return ProgramDirectory(platform);
+}
+
+}  // namespace
+
+std::string ReaderSwapFolder(DatabankStore::State& state) {
+  if (!state.temp_dir.empty()) return state.temp_dir;
+  return FallbackTempDir(state.platform);
+}
+
+void InitDatabankAccess(DatabankStore& store, DatabankStore::State& state) {
+  state.setup_running = true;
+  state.temp_dir = store.Query(kFileLocation, kTemporaryPath);
+  if (state.temp_dir.empty()) {
+    state.temp_dir = FallbackTempDir(state.platform);
+    store.Set(kFileLocation, kTemporaryPath, state.temp_dir);
+  }
+  state.run_path = ProgramDirectory(state.platform);
+  state.setup_running = false;
+  state.setup_done = true;
+}
+
+std::string DatabankStore::ResolveDatabankPath(const std::string& name) {
+  State& state = *state_;
+  std::string trimmed = Trim(name);
+  if (trimmed == state.memo_name) return state.memo_path;
+  if (state.temp_dir.empty() && !state.setup_running && !state.setup_done) {
+    InitDatabankAccess(*this, state);
+  }
+  std::string path = trimmed;
+  if (!state.run_path.empty() && trimmed.find(':') == std::string::npos) {
+    path = state.run_path + "\\" + trimmed;
+  }
+  if (!path.empty() && path.front() == '\\') path = state.temp_dir + path;
+  if (!path.empty() && path.back() == '\\') path.clear();
+  state.memo_name = trimmed;
+  state.memo_path = path;
+  return path;
+}
+
+}  // namespace zel

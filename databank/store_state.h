@@ -1,0 +1,44 @@
+// The private state of a DatabankStore and the steps its parts share.
+#ifndef ZEL_DATABANK_STORE_STATE_H_
+#define ZEL_DATABANK_STORE_STATE_H_
+
+#include <string>
+
+#include "databank/entry_cache.h"
+#include "databank/store.h"
+#include "platform/platform.h"
+
+namespace zel {
+
+struct DatabankStore::State {
+  explicit State(Platform& p) : platform(p) {}
+
+  Platform& platform;
+  std::string temp_dir;  // where swap files are made; "" until the set-up ran
+  std::string run_path;  // the program's folder; "" until the set-up ran
+  bool setup_running = false;
+  bool setup_done = false;
+  std::string memo_name;  // the last name resolved ...
+  std::string memo_path;  // ... and its path
+  EntryCache read_cache;
+  EntryCache write_cache;
+};
+
+// Runs the store's set-up: finds TempDir ("Temporary path" in "C:\FileLoc",
+// else "ZEL", "TEMP", "TMP", else the program's folder; stores it when the
+// entry was missing) and RunPath.
+void InitDatabankAccess(DatabankStore& store, DatabankStore::State& state);
+
+// The folder where readers look for swap files: TempDir, or while the set-up
+// has not found it yet, the folder the environment fallbacks would give.
+std::string ReaderSwapFolder(DatabankStore::State& state);
+
+// Remembers a value this process has just written: the write cache gets a
+// slot with the file's current stamp, and every older answer for the same
+// entry is forgotten in both caches.
+void RecordWrite(DatabankStore::State& state, const std::string& path, const std::string& key,
+                 const std::string& value);
+
+}  // namespace zel
+
+#endif  // ZEL_DATABANK_STORE_STATE_H_

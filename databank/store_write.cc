@@ -1,0 +1,102 @@
+// Set: writing or removing an entry.
+//
+// Set chooses the cheapest method that works: nothing when the write cache or
+// the file shows that the key already has the value, an append for a new key,
+// an in-place inscription when the value fits the entry's room, else a
+// rewrite. Every write, and the key search that chooses it, happens while the
+// databank's swap file is ours, so our writers never lose each other's
+// updates.
+#include <optional>
+
+#include "common/text.h"
+#include "databank/entry_format.h"
+#include "databank/io_log.h"
+#include "databank/store.h"
+#include "databank/store_state.h"
+#include "databank/swap_lock.h"
+#include "databank/write_methods.h"
+
+namespace zel {
+namespace {
+
+// Why a key or value cannot be written: "=" in a key would make another key,
+// a line break would split the line and forge or damage entries.
+const char* RefusalReason(const std::string& key, const std::string& value) {
+  if (key.find('=') != std::string::npos) return "the key contains \"=\"";
+  if (HasLineBreak(key)) return "the key contains a line break";
+  if (HasLineBreak(value)) return "the value contains a line break";
+  return nullptr;
+}
+
+std::optional<std::string> Rewrite(Platform& platform, SwapLock& lock, const std::string& path,
+                                   const std::string& key, const std::string& value) {
+  if (!RewriteDatabank(platform, lock, path, key, value)) return std::nullopt;
+  return value;
+}
+
+// Runs the method the file calls for; the value as written, or nothing when
+// the write failed.
+std::optional<std::string> WriteLocked(Platform& platform, SwapLock& lock, const std::string& path,
+                                       const std::string& key, const std::string& value) {
+  if (value.empty()) return Rewrite(platform, lock, path, key, value);
+  if (!platform.FileExists(path)) {
+    if (!AppendEntry(platform, path, {}, key, value)) return std::nullopt;
+    return value;
+  }
+  std::string contents;
+  if (!platform.ReadAll(path, &contents)) return Rewrite(platform, lock, path, key, value);
+
+  FoundEntry entry = FindEntry(contents, key);
+  if (!entry.found) {
+    if (!AppendEntry(platform, path, contents, key, value)) return std::nullopt;
+    return value;
+  }
+  if (EqualsIgnoreCase(EntryValue(entry.line.text), value)) return value;  // already recorded
+  if (value.size() > entry.room()) return Rewrite(platform, lock, path, key, value);
+
+  std::string padded = value;
+  padded.resize(entry.room(), ' ');
+  switch (InscribeEntry(platform, path, entry, padded)) {
+    case InscribeResult::kWritten:
+      return padded;
+    case InscribeResult::kFailed:
+      return std::nullopt;
+    case InscribeResult::kLineMoved:
+      break;
+  }
+  return Rewrite(platform, lock, path, key, value);
+}
+
+}  // namespace
+
+void DatabankStore::Set(const std::string& name, const std::string& key, const std::string& value) {
+  State& state = *state_;
+  Platform& platform = state.platform;
+  std::string trimmed_name = Trim(name);
+  std::string trimmed_key = Trim(key);
+  std::string trimmed_value = Trim(value);
+  if (trimmed_name.empty() || trimmed_key.empty()) return;
+  if (const char* reason = RefusalReason(trimmed_key, trimmed_value)) {
+    zel::WriteIOLog(platform, "!!! Set refused for [" + trimmed_name + "]: " + reason + ".");
+    return;
+  }
+  std::string path = ResolveDatabankPath(trimmed_name);
+  if (path.empty() || path.back() == '\\') return;
+
+  if (!trimmed_value.empty()) {
+    std::string stamp = FileStamp(platform, path);
+    std::string cached;
+    if (!stamp.empty() &&
+        state.write_cache.Lookup(path, stamp, trimmed_key, &trimmed_value, &cached)) {
+      return;
+    }
+  }
+
+  SwapLock lock = AllocateSwap(platform, state.temp_dir, trimmed_name);
+  std::optional<std::string> written =
+      WriteLocked(platform, lock, path, trimmed_key, trimmed_value);
+  lock.Release();
+  if (written) RecordWrite(state, path, trimmed_key, *written);
+}
+
+}  // namespace zel
