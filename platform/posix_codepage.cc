@@ -40,43 +40,43 @@ void AppendUtf8(uint32_t cp, std::string* out) {
   }
 }
 
-// Decodes one UTF-8 sequence at `text[*i]` and moves `*i` past it. Returns
-// false (moving past one byte) for a sequence that is not valid UTF-8:
-// stray continuation bytes, truncated or overlong sequences, surrogates and
-// code points above U+10FFFF.
+// Decodes one UTF-8 sequence at `text[*i]` and moves `*i` past it. For text
+// that is not valid UTF-8 it returns false and moves past the longest start
+// of a valid sequence (at least one byte), as Unicode recommends for
+// replacement: stray continuation bytes, sequences cut short, overlong forms,
+// surrogates and code points above U+10FFFF each cost one '?'.
 bool DecodeUtf8(std::string_view text, size_t* i, uint32_t* cp) {
-  auto b = static_cast<unsigned char>(text[*i]);
+  auto lead = static_cast<unsigned char>(text[*i]);
   int extra;
-  uint32_t min;
-  if (b < 0x80) {
-    *cp = b;
+  if (lead < 0x80) {
+    *cp = lead;
     ++*i;
     return true;
-  } else if ((b & 0xE0) == 0xC0) {
-    extra = 1, min = 0x80, *cp = b & 0x1F;
-  } else if ((b & 0xF0) == 0xE0) {
-    extra = 2, min = 0x800, *cp = b & 0x0F;
-  } else if ((b & 0xF8) == 0xF0) {
-    extra = 3, min = 0x10000, *cp = b & 0x07;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    extra = 1, *cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    extra = 2, *cp = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    extra = 3, *cp = lead & 0x07;
   } else {
     ++*i;
     return false;
   }
-  if (*i + extra >= text.size()) {
-    ++*i;
-    return false;
-  }
+  // The second byte's range rules out overlong forms, surrogates and values
+  // above U+10FFFF.
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead == 0xE0) low = 0xA0;
+  if (lead == 0xED) high = 0x9F;
+  if (lead == 0xF0) low = 0x90;
+  if (lead == 0xF4) high = 0x8F;
   for (int k = 1; k <= extra; ++k) {
-    auto c = static_cast<unsigned char>(text[*i + k]);
-    if ((c & 0xC0) != 0x80) {
-      ++*i;
+    auto c = *i + k < text.size() ? static_cast<unsigned char>(text[*i + k]) : 0;
+    if (c < low || c > high) {
+      *i += k;
       return false;
     }
     *cp = (*cp << 6) | (c & 0x3F);
-  }
-  if (*cp < min || *cp > 0x10FFFF || (*cp >= 0xD800 && *cp <= 0xDFFF)) {
-    ++*i;
-    return false;
+    low = 0x80, high = 0xBF;
   }
   *i += extra + 1;
   return true;

@@ -1,0 +1,152 @@
+#include "platform/posix_wine_paths.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/posix_test_prefix.h"
+
+namespace zel {
+namespace {
+
+// Runs a test body with another current directory.
+class InDirectory {
+ public:
+  explicit InDirectory(const std::string& dir) : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~InDirectory() { std::filesystem::current_path(old_); }
+
+ private:
+  std::filesystem::path old_;
+};
+
+class WinePathsTest : public ::testing::Test {
+ protected:
+  WinePathsTest() : paths_(box_.prefix()) {
+    box_.WriteFile("prefix/drive_c/FileLoc", "");
+    box_.WriteFile("prefix/drive_c/Cluster/STATUS", "");
+    box_.WriteFile("prefix/drive_c/Cluster/ab", "");
+    box_.WriteFile("prefix/drive_c/Cluster/AB", "");
+    box_.WriteFile("prefix/drive_c/CAF\xC3\x89/x", "");  // "CAFÉ" in UTF-8
+    box_.MakeFolder("other/data");
+    box_.LinkDrive('d', box_.root() + "/other");
+    box_.LinkDrive('e', box_.root() + "/nowhere");  // a link that leads nowhere
+  }
+
+  // The mapped path, or "(missing)".
+  std::string Posix(const std::string& windows) {
+    std::string posix;
+    return paths_.ToPosix(windows, &posix) ? posix : "(missing)";
+  }
+
+  TestPrefix box_;
+  WinePaths paths_;
+};
+
+TEST_F(WinePathsTest, MapsDrivesAndMatchesComponentsWithoutRegardToCase) {
+  const std::string c = box_.via_c();
+  const std::string d = box_.prefix() + "/dosdevices/d:";
+  struct Case {
+    std::string windows;
+    std::string posix;
+  } cases[] = {
+      {"C:\\FileLoc", c + "/FileLoc"},
+      {"c:/fileloc", c + "/FileLoc"},
+      {"C:\\CLUSTER\\status", c + "/Cluster/STATUS"},
+      {"C:\\cluster\\New.TXT", c + "/Cluster/New.TXT"},  // new file: name as given
+      {"C:\\Missing\\Sub\\x", c + "/Missing/Sub/x"},
+      {"C:\\Cluster\\Ab", c + "/Cluster/AB"},    // two matches: first in byte order
+      {"C:\\Cluster\\ab", c + "/Cluster/ab"},    // the exact name wins
+      {"C:\\caf\xE9\\X", c + "/CAF\xC3\x89/x"},  // é matches É
+      {"C:\\Cluster\\..\\.\\FileLoc", c + "/FileLoc"},
+      {"C:\\..\\..\\FileLoc", c + "/FileLoc"},  // never above the root
+      {"C:\\Cluster\\\\STATUS\\", c + "/Cluster/STATUS"},
+      {"C:\\", c},
+      {"C:", c},
+      {"C:FileLoc", c + "/FileLoc"},  // drive-relative: from the root
+      {"D:\\DATA", d + "/data"},
+      {"Z:\\tmp", "/tmp"},  // Z: without entry is the root
+      {"z:", "/"},
+      {"E:\\x", "(missing)"},  // dangling link
+      {"F:\\x", "(missing)"},  // no entry
+      {"\\\\server\\share\\x", "(missing)"},
+      {std::string("C:\\File\0Loc", 12), "(missing)"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(Posix(k.windows), k.posix) << k.windows;
+}
+
+TEST_F(WinePathsTest, NamesWithoutDriveStartFromTheCurrentDirectory) {
+  InDirectory here(box_.drive_c() + "/Cluster");
+  const std::string cwd = box_.drive_c() + "/Cluster";
+  struct Case {
+    std::string windows;
+    std::string posix;
+  } cases[] = {
+      {"status", cwd + "/STATUS"},
+      {".\\Status", cwd + "/STATUS"},
+      {"..\\fileloc", box_.drive_c() + "/FileLoc"},
+      {"new\\x", cwd + "/new/x"},
+      {"\\FileLoc", box_.via_c() + "/FileLoc"},  // the root of the current drive
+      {"/cluster/status", box_.via_c() + "/Cluster/STATUS"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(Posix(k.windows), k.posix) << k.windows;
+}
+
+TEST_F(WinePathsTest, RootedNameOutsideEveryDriveIsOnZ) {
+  InDirectory here(box_.root());
+  EXPECT_EQ(Posix("\\tmp"), "/tmp");
+}
+
+TEST_F(WinePathsTest, PosixPathsBecomeWindowsPathsOnTheClosestDrive) {
+  box_.LinkDrive('f', box_.drive_c() + "/Cluster");  // a drive inside drive C
+  box_.MakeFolder("links");
+  std::filesystem::create_symlink(box_.drive_c() + "/Cluster", box_.root() + "/links/cluster");
+  std::filesystem::create_symlink(box_.root() + "/other", box_.root() + "/links/other");
+  struct Case {
+    std::string posix;
+    std::string windows;
+  } cases[] = {
+      {box_.drive_c() + "/FileLoc", "C:\\FileLoc"},
+      {box_.drive_c(), "C:\\"},
+      {box_.drive_c() + "/", "C:\\"},
+      {box_.via_c() + "/CAF\xC3\x89/x", "C:\\CAF\xC9\\x"},
+      {box_.drive_c() + "/Cluster/STATUS", "F:\\STATUS"},
+      {box_.root() + "/links/cluster/STATUS", "F:\\STATUS"},
+      {box_.root() + "/links/other/data", "D:\\data"},
+      {box_.drive_c() + "/not/yet/there", "C:\\not\\yet\\there"},
+      {box_.drive_c() + "/Cluster/../FileLoc", "C:\\FileLoc"},
+      {"/", "Z:\\"},
+      {box_.root() + "/prefix", "Z:" + box_.root() + "/prefix"},
+  };
+  for (Case& k : cases) {
+    for (char& ch : k.windows) {
+      if (ch == '/') ch = '\\';
+    }
+    EXPECT_EQ(paths_.ToWindows(k.posix), k.windows) << k.posix;
+  }
+  InDirectory here(box_.drive_c());
+  EXPECT_EQ(paths_.ToWindows("Cluster/STATUS"), "F:\\STATUS");
+}
+
+TEST_F(WinePathsTest, AZDriveElsewhereStillNamesPathsNoDriveHolds) {
+  box_.LinkDrive('z', box_.root() + "/other");
+  EXPECT_EQ(paths_.ToWindows(box_.root() + "/other/data"), "D:\\data");  // D: comes first
+  EXPECT_EQ(paths_.ToWindows("/usr"), "Z:\\usr");
+  EXPECT_EQ(Posix("Z:\\data"), box_.prefix() + "/dosdevices/z:/data");
+}
+
+TEST(WinePathsPrefixTest, ComesFromWineprefixElseHome) {
+  const char* old_prefix = getenv("WINEPREFIX");
+  std::string saved = old_prefix ? old_prefix : "";
+  setenv("WINEPREFIX", "/some/prefix", 1);
+  EXPECT_EQ(WinePaths::PrefixFromEnvironment(), "/some/prefix");
+  unsetenv("WINEPREFIX");
+  EXPECT_EQ(WinePaths::PrefixFromEnvironment(),
+            std::string(getenv("HOME") ? getenv("HOME") : "") + "/.wine");
+  if (old_prefix) setenv("WINEPREFIX", saved.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace zel
