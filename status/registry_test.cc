@@ -1,0 +1,197 @@
+#include "status/registry.h"
+
+#include <gtest/gtest.h>
+
+#include "status/test_cluster.h"
+
+namespace zel {
+namespace {
+
+constexpr char kStatus[] = "C:\\Cluster\\STATUS";
+
+class RegistryTest : public ::testing::Test {
+ protected:
+  RegistryTest() { c_.prefix.WriteFile("C:\\FileLoc", "STATUS=C:\\Cluster\\STATUS\r\n"); }
+
+  // Puts `contents` in the STATUS databank and starts a fresh process, so
+  // that nothing cached hides the change.
+  void SetStatus(const std::string& contents) {
+    c_.prefix.WriteFile(kStatus, contents);
+    c_.NewProcess();
+  }
+  std::string Status() const { return c_.prefix.ReadFile(kStatus); }
+  StatusRegistry& registry() { return *c_.registry; }
+
+  TestCluster c_;
+};
+
+TEST_F(RegistryTest, RunningMeansYesAfterTrimmingAndUpperCasing) {
+  struct Case {
+    const char* line;  // "" for no entry at all
+    bool running;
+  } cases[] = {
+      {"ZELC running=Yes", true},
+      {"ZELC running=  yes  ", true},
+      {"ZELC running= YES", true},
+      {"ZELC running=Yes ", true},
+      {"zelc RUNNING=yEs", true},
+      {"ZELC running=No", false},
+      {"ZELC running=Y", false},
+      {"ZELC running=true", false},
+      {"ZELC running=yes.", false},
+      {"ZELC running=\tyes", false},
+      {"", false},
+  };
+  for (const auto& test : cases) {
+    SetStatus(std::string(test.line) + "\r\n");
+    EXPECT_EQ(registry().IsApplicationRunning("ZELC"), test.running) << test.line;
+  }
+}
+
+TEST_F(RegistryTest, InstalledMeansANonBlankPath) {
+  struct Case {
+    const char* line;
+    bool installed;
+  } cases[] = {
+      {"ZELC path=C:\\Cluster\\ZELC.EXE", true},
+      {"ZELC path=x", true},
+      {"ZELC path=   ", false},
+      {"ZELC path=", false},
+      {"ZELC running=Yes", false},
+  };
+  for (const auto& test : cases) {
+    SetStatus(std::string(test.line) + "\r\n");
+    EXPECT_EQ(registry().IsApplicationInstalled("ZELC"), test.installed) << test.line;
+  }
+}
+
+TEST_F(RegistryTest, RunApplicationHandsTheStoredCommandLineOverUnchanged) {
+  SetStatus("ZELC path=C:\\Program Files\\Cluster\\ZELC.EXE /quiet\r\n");
+  registry().RunApplication("ZELC", kShowNoActivate);
+  registry().RunApplication("ZELC", kShowMinNoActivate);
+  ASSERT_EQ(c_.platform.starts().size(), 2u);
+  EXPECT_EQ(c_.platform.starts()[0].command_line, "C:\\Program Files\\Cluster\\ZELC.EXE /quiet");
+  EXPECT_EQ(c_.platform.starts()[0].show_window, 4);
+  EXPECT_EQ(c_.platform.starts()[1].show_window, 6);
+}
+
+TEST_F(RegistryTest, RunApplicationWithoutAPathTriesAnEmptyCommandLine) {
+  SetStatus("Local ID=10.0.0.9\r\n");
+  registry().RunApplication("ZELC", kShowNoActivate);
+  ASSERT_EQ(c_.platform.starts().size(), 1u);
+  EXPECT_EQ(c_.platform.starts()[0].command_line, "");
+}
+
+TEST_F(RegistryTest, LocalIdIsReadAfreshEveryTime) {
+  SetStatus("ZELC path=x\r\n");
+  EXPECT_EQ(registry().GetLocalId(), "");
+  c_.prefix.WriteFile(kStatus, "Local ID=10.0.0.9\r\n");
+  EXPECT_EQ(registry().GetLocalId(), "10.0.0.9");
+  c_.prefix.WriteFile(kStatus, "Local ID=192.168.100.200\r\n");
+  EXPECT_EQ(registry().GetLocalId(), "192.168.100.200");
+}
+
+TEST_F(RegistryTest, FirstRegistrationWritesTheFourEntriesThenTheDetails) {
+  registry().RegisterWithDetails("Kesta", "ZEL scheme relay v100", "by the cluster team");
+  EXPECT_EQ(Status(),
+            "Kesta running=Yes\r\n"
+            "Kesta last login date=12-07-2026\r\n"
+            "Kesta last login time=14:54:55\r\n"
+            "Kesta path=C:\\Cluster\\Kesta.EXE\r\n"
+            "Kesta ID=ZEL scheme relay v100\r\n"
+            "Kesta Author=by the cluster team\r\n");
+  EXPECT_TRUE(registry().IsApplicationRunning("Kesta"));
+  EXPECT_EQ(c_.platform.slept_ms(), 0);  // confirmed at the first try
+}
+
+TEST_F(RegistryTest, RegisteredPathEndsInUpperCaseExeAfterTheBaseName) {
+  struct Case {
+    const char* program;
+    const char* path;
+  } cases[] = {
+      {"C:\\Cluster\\kesta.exe", "C:\\Cluster\\kesta.EXE"},
+      {"C:\\Cluster\\Kesta", "C:\\Cluster\\Kesta.EXE"},
+      {"C:\\My.Tools\\relay.v1.exe", "C:\\My.Tools\\relay.v1.EXE"},
+      {"C:\\Kesta.exe", "C:\\Kesta.EXE"},
+  };
+  for (const auto& test : cases) {
+    SetStatus("");
+    c_.platform.SetProgramPath(test.program);
+    registry().RegisterApplication("Kesta");
+    c_.NewProcess();
+    EXPECT_EQ(registry().IsApplicationInstalled("Kesta"), true);
+    registry().RunApplication("Kesta", kShowNoActivate);
+    EXPECT_EQ(c_.platform.starts().back().command_line, test.path) << test.program;
+  }
+}
+
+TEST_F(RegistryTest, PathIsLeftOutWhenTheProgramsLocationIsUnknown) {
+  c_.platform.Fail(Op::kProgramPath);
+  registry().RegisterApplication("Kesta");
+  EXPECT_EQ(Status(),
+            "Kesta running=Yes\r\n"
+            "Kesta last login date=12-07-2026\r\n"
+            "Kesta last login time=14:54:55\r\n");
+}
+
+TEST_F(RegistryTest, RegisteringAgainKeepsOneEntryPerKeyWithTheLaterTime) {
+  registry().RegisterApplication("Kesta");
+  c_.platform.SetTime(LocalTime{2027, 1, 2, 8, 5, 9, 0});
+  registry().RegisterApplication("Kesta");
+  EXPECT_EQ(Status(),
+            "Kesta running=Yes\r\n"
+            "Kesta last login date=01-02-2027\r\n"
+            "Kesta last login time=08:05:09\r\n"
+            "Kesta path=C:\\Cluster\\Kesta.EXE\r\n");
+}
+
+TEST_F(RegistryTest, UnregisteringTouchesOnlyTheRunningEntry) {
+  registry().RegisterWithDetails("Kesta", "title", "author");
+  registry().UnregisterApplication("Kesta");
+  c_.NewProcess();
+  EXPECT_TRUE(registry().IsApplicationInstalled("Kesta"));
+  EXPECT_FALSE(registry().IsApplicationRunning("Kesta"));
+  std::string status = Status();
+  EXPECT_NE(status.find("Kesta running=No"), std::string::npos) << status;
+  EXPECT_NE(status.find("Kesta ID=title\r\n"), std::string::npos) << status;
+  EXPECT_NE(status.find("Kesta Author=author\r\n"), std::string::npos) << status;
+}
+
+TEST_F(RegistryTest, DetailKeyIsTheNameOneSpaceAndTheKeyUnchanged) {
+  registry().RegisterInformation("Kesta", "ID", "ZEL scheme relay v100");
+  registry().RegisterInformation("Kesta", "Build  date", "today");
+  EXPECT_EQ(Status(), "Kesta ID=ZEL scheme relay v100\r\nKesta Build  date=today\r\n");
+}
+
+// A STATUS databank in a folder that does not exist can never be written.
+TEST_F(RegistryTest, RegistrationGivesUpAfterBoundedTriesOnAnUnwritableDatabank) {
+  c_.prefix.WriteFile("C:\\FileLoc", "STATUS=C:\\Missing\\STATUS\r\n");
+  c_.NewProcess();
+  registry().RegisterApplication("Kesta");  // returns
+  EXPECT_FALSE(c_.prefix.Exists("C:\\Missing\\STATUS"));
+  EXPECT_GE(c_.platform.slept_ms(),
+            (StatusRegistry::kRegistrationTries - 1) * StatusRegistry::kRegistrationPauseMs);
+  std::string log = c_.prefix.ReadFile("C:\\Cluster\\Database_IO.log");
+  EXPECT_NE(log.find("Registration of Kesta in C:\\Missing\\STATUS not confirmed after 50 tries"),
+            std::string::npos)
+      << log;
+}
+
+TEST_F(RegistryTest, RegistrationSucceedsOnceTheDatabankBecomesWritable) {
+  c_.prefix.WriteFile("C:\\FileLoc", "STATUS=C:\\Late\\STATUS\r\n");
+  c_.NewProcess();
+  c_.OnSleep([this] {
+    if (c_.platform.slept_ms() >= 3 * StatusRegistry::kRegistrationPauseMs) {
+      c_.prefix.MakeFolder("C:\\Late");
+    }
+  });
+  registry().RegisterApplication("Kesta");
+  c_.NewProcess();
+  EXPECT_TRUE(registry().IsApplicationRunning("Kesta"));
+  EXPECT_LT(c_.platform.slept_ms(), 10 * StatusRegistry::kRegistrationPauseMs);
+  EXPECT_EQ(c_.prefix.ReadFile("C:\\Cluster\\Database_IO.log").find("not confirmed"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace zel

@@ -1,0 +1,55 @@
+// One cluster machine for tests: a temporary Wine-style prefix with the
+// program at C:\Cluster\Kesta.exe, a TestPlatform over it (fake clock, fake
+// environment), and the databank store and status registry of "this
+// process". NewProcess() starts over with empty caches and module state, as a
+// second program (or a second run) would.
+#ifndef ZEL_STATUS_TEST_CLUSTER_H_
+#define ZEL_STATUS_TEST_CLUSTER_H_
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "databank/store.h"
+#include "platform/test_platform.h"
+#include "status/registry.h"
+#include "status/test_prefix.h"
+
+namespace zel {
+
+class TestCluster {
+ public:
+  // A wait that runs this long on the fake clock has failed to end.
+  static constexpr int64_t kWatchdogMs = 3LL * 3600 * 1000;
+
+  TestCluster() {
+    OnSleep(nullptr);
+    NewProcess();
+  }
+
+  void NewProcess() {
+    registry.reset();
+    store = std::make_unique<DatabankStore>(platform);
+    registry = std::make_unique<StatusRegistry>(platform, *store);
+  }
+
+  // Runs `action` after every sleep of the code under test (the fake clock
+  // has moved); throws when a wait outlives the watchdog.
+  void OnSleep(std::function<void()> action) {
+    platform.on_sleep = [this, action] {
+      if (platform.slept_ms() > kWatchdogMs) throw std::runtime_error("a wait never ended");
+      if (action) action();
+    };
+  }
+
+  TestPrefix prefix;  // first: sets WINEPREFIX before the platform is made
+  TestPlatform platform;
+  std::unique_ptr<DatabankStore> store;
+  std::unique_ptr<StatusRegistry> registry;
+};
+
+}  // namespace zel
+
+#endif  // ZEL_STATUS_TEST_CLUSTER_H_
