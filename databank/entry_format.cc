@@ -55,6 +55,19 @@ bool KeptByRewrite(std::string_view line, std::string_view key) {
   return !LineHasKey(line, key);
 }
 
+std::string KeptLines(std::string_view contents, std::string_view key) {
+  std::string kept;
+  kept.reserve(contents.size());
+  size_t position = 0;
+  BankLine line;
+  while (ReadLine(contents, &position, &line)) {
+    if (!KeptByRewrite(line.text, key)) continue;
+    kept.append(line.text);
+    kept.append(kLineEnd);
+  }
+  return kept;
+}
+
 std::string EntryLine(std::string_view key, std::string_view value) {
   std::string line;
   line.reserve(key.size() + value.size() + 3);

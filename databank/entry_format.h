@@ -48,6 +48,9 @@ std::string_view EntryValue(std::string_view line);
 // `key` are dropped; every other line is kept unchanged.
 bool KeptByRewrite(std::string_view line, std::string_view key);
 
+// The lines a rewrite for `key` keeps, in their order, each with CR LF.
+std::string KeptLines(std::string_view contents, std::string_view key);
+
 // The line the store writes for an entry: key "=" value CR LF.
 std::string EntryLine(std::string_view key, std::string_view value);
 

@@ -62,19 +62,6 @@ InscribeResult InscribeEntry(Platform& platform, const std::string& path, const 
   return InscribeResult::kWritten;
 }
 
-std::string KeptLines(std::string_view contents, std::string_view key) {
-  std::string kept;
-  kept.reserve(contents.size());
-  size_t position = 0;
-  BankLine line;
-  while (ReadLine(contents, &position, &line)) {
-    if (!KeptByRewrite(line.text, key)) continue;
-    kept.append(line.text);
-    kept.append(kLineEnd);
-  }
-  return kept;
-}
-
 bool RewriteDatabank(Platform& platform, SwapLock& lock, const std::string& path,
                      std::string_view key, std::string_view value) {
   if (!lock.held()) {

@@ -34,9 +34,6 @@ enum class InscribeResult {
 InscribeResult InscribeEntry(Platform& platform, const std::string& path, const FoundEntry& entry,
                              std::string_view padded_value);
 
-// The lines a rewrite for `key` keeps, in their order, each with CR LF.
-std::string KeptLines(std::string_view contents, std::string_view key);
-
 // The standard method: moves the databank onto the held swap file, writes the
 // kept lines and then the new entry (when `value` is not empty) into a new
 // databank file with one append. On failure the databank is left as it was

@@ -1,0 +1,103 @@
+#include "databank/entry_format.h"
+
+#include <gtest/gtest.h>
+
+namespace zel {
+namespace {
+
+struct ReadCase {
+  const char* line;
+  const char* key;
+  bool matches;
+  const char* value;  // when it matches
+};
+
+TEST(EntryFormatTest, ReadsTheEntryOfAKeyFromALine) {
+  const ReadCase cases[] = {
+      {"a=b=c", "a", true, "b=c"},
+      {"  Key = Value  ", "KEY", true, "Value"},
+      {"key=Value", "Key", true, "Value"},
+      {"k=old      ", "k", true, "old"},
+      {"k=", "k", true, ""},
+      {"k=   ", "k", true, ""},
+      {"a=b=", "a", true, "b="},
+      {"\xE9t\xE9=1", "\xC9T\xC9", true, "1"},  // é matches É (Windows-1252)
+      {"=value", "value", false, ""},
+      {"no equals here", "no equals here", false, ""},
+      {"\tk=v", "k", false, ""},  // tabs are not trimmed
+      {"ab=1", "a", false, ""},
+  };
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(LineHasKey(c.line, c.key), c.matches);
+    if (c.matches) {
+      EXPECT_EQ(EntryValue(c.line), c.value);
+    }
+  }
+}
+
+TEST(EntryFormatTest, RewriteKeepsForeignLinesAndDropsEmptyAndWrittenEntries) {
+  struct Case {
+    const char* line;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"", false},
+      {"    ", false},
+      {"=x", false},
+      {"  =x", false},
+      {"a foreign line", true},
+      {"  indented foreign  ", true},
+      {"a=", false},
+      {"a=   ", false},
+      {"a=b=", true},  // a value ending in "=" survives
+      {"data=QUJD==", true},
+      {"K = 1", false},  // the key being written
+      {"k=2", false},
+      {"k2=1", true},
+      {"x=1   ", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(KeptByRewrite(c.line, "k"), c.kept);
+  }
+}
+
+TEST(EntryFormatTest, LinesCarryTheirRealByteOffsets) {
+  std::vector<BankLine> lines = SplitLines("a=1\r\nb=2\nc=3\rd=4");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0].offset, 0u);
+  EXPECT_EQ(lines[0].ending, "\r\n");
+  EXPECT_EQ(lines[1].offset, 5u);
+  EXPECT_EQ(lines[1].ending, "\n");
+  EXPECT_EQ(lines[2].offset, 9u);
+  EXPECT_EQ(lines[2].ending, "\r");
+  EXPECT_EQ(lines[3].offset, 13u);
+  EXPECT_EQ(lines[3].text, "d=4");
+  EXPECT_EQ(lines[3].ending, "");
+  EXPECT_TRUE(SplitLines("").empty());
+  EXPECT_EQ(SplitLines("\r\n\r\n").size(), 2u);
+}
+
+TEST(EntryFormatTest, FindsTheFirstEntryWithItsPositionAndRoom) {
+  FoundEntry entry = FindEntry("a=1\r\nkey=abcdef\r\n", "key");
+  ASSERT_TRUE(entry.found);
+  EXPECT_EQ(entry.line.offset + 1, 6u);  // 1-based line start
+  EXPECT_EQ(entry.line.text.size(), 10u);
+  EXPECT_EQ(entry.equals_index + 1, 4u);  // 1-based "=" position
+  EXPECT_EQ(entry.room(), 6u);
+
+  EXPECT_EQ(EntryValue(FindEntry("k=1\r\nK=2\r\n", "K").line.text), "1");
+  EXPECT_EQ(FindEntry("k is here\r\nk=2\r\n", "k").line.offset, 11u);
+  EXPECT_FALSE(FindEntry("", "k").found);
+  EXPECT_FALSE(FindEntry("other=1\r\n", "k").found);
+}
+
+TEST(EntryFormatTest, KeptLinesAreWrittenUnchangedWithCrLf) {
+  EXPECT_EQ(KeptLines("foreign\n\r\nk=1\r\nx=1   \r\n=y\r\nz=\r\nb=a=\r\nK=3", "k"),
+            "foreign\r\nx=1   \r\nb=a=\r\n");
+  EXPECT_EQ(EntryLine("ZELC PO Input", "C:\\PO.in"), "ZELC PO Input=C:\\PO.in\r\n");
+}
+
+}  // namespace
+}  // namespace zel
