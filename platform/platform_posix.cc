@@ -245,6 +245,14 @@ class PosixPlatform : public Platform {
     int fd = open(posix.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return errno == EEXIST ? CreateResult::kExists : CreateResult::kFailed;
     close(fd);
+    // Another process may have created the same name in another letter case
+    // between our look-up and our create: to Linux those are two files, to
+    // Windows one. Then neither may own it: ours goes, and the caller waits
+    // and tries again as for any existing file.
+    if (HasCaseVariant(posix)) {
+      unlink(posix.c_str());
+      return CreateResult::kExists;
+    }
     return CreateResult::kCreated;
   }
 

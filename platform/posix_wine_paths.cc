@@ -121,6 +121,26 @@ bool Holds(const std::string& folder, const std::string& path) {
 
 }  // namespace
 
+bool HasCaseVariant(const std::string& posix_path) {
+  size_t slash = posix_path.find_last_of('/');
+  if (slash == std::string::npos) return false;
+  std::string dir = slash == 0 ? "/" : posix_path.substr(0, slash);
+  std::string own = posix_path.substr(slash + 1);
+  std::string own_ansi = AnsiFromUtf8(own);
+  DIR* folder = opendir(dir.c_str());
+  if (folder == nullptr) return false;
+  bool found = false;
+  while (const dirent* entry = readdir(folder)) {
+    std::string on_disk = entry->d_name;
+    if (on_disk != own && EqualsIgnoreCase(AnsiFromUtf8(on_disk), own_ansi)) {
+      found = true;
+      break;
+    }
+  }
+  closedir(folder);
+  return found;
+}
+
 WinePaths::WinePaths(std::string prefix) : prefix_(std::move(prefix)) {}
 
 std::string WinePaths::PrefixFromEnvironment() {

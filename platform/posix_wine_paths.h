@@ -64,6 +64,10 @@ class WinePaths {
   std::string prefix_;
 };
 
+// True when the folder of `posix_path` holds another entry whose name differs
+// from the path's last component only in letter case.
+bool HasCaseVariant(const std::string& posix_path);
+
 }  // namespace zel
 
 #endif  // ZEL_PLATFORM_POSIX_WINE_PATHS_H_

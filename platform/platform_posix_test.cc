@@ -1,0 +1,397 @@
+// The Linux platform on real files, processes and signals, in a temporary
+// Wine-style prefix.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "platform/platform.h"
+#include "platform/posix_test_prefix.h"
+
+namespace zel {
+namespace {
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    const char* old = getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (had_) {
+      setenv(name_, old_.c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  bool had_;
+  std::string old_;
+};
+
+class PosixPlatformTest : public ::testing::Test {
+ protected:
+  PosixPlatformTest()
+      : prefix_env_("WINEPREFIX", box_.prefix()), platform_(CreateNativePlatform(0, nullptr)) {
+    box_.MakeFolder("prefix/drive_c/Cluster");
+  }
+
+  std::string C(const std::string& relative) { return box_.drive_c() + "/" + relative; }
+
+  // Waits (bounded, without spinning) until `path` exists; true when it does.
+  bool WaitForFile(const std::string& path) {
+    for (int i = 0; i < 1000; ++i) {
+      if (access(path.c_str(), F_OK) == 0) return true;
+      platform_->SleepMs(10);
+    }
+    return false;
+  }
+
+  TestPrefix box_;
+  ScopedEnv prefix_env_;
+  std::unique_ptr<Platform> platform_;
+};
+
+TEST_F(PosixPlatformTest, FilesAreFoundWithoutRegardToCase) {
+  box_.WriteFile("prefix/drive_c/Cluster/STATUS", "Local ID=1\r\n");
+  Platform& p = *platform_;
+
+  EXPECT_TRUE(p.FileExists("C:\\cluster\\status"));
+  EXPECT_FALSE(p.FileExists("C:\\Cluster"));  // a folder is no file
+  EXPECT_FALSE(p.FileExists("C:\\Cluster\\none"));
+  EXPECT_FALSE(p.FileExists("Q:\\Cluster\\STATUS"));
+  EXPECT_EQ(p.StoredName("c:/CLUSTER/Status"), "STATUS");
+  EXPECT_EQ(p.StoredName("C:\\Cluster\\none"), "");
+  EXPECT_EQ(p.StoredName("C:\\Cluster"), "");
+
+  FileInfo info;
+  ASSERT_TRUE(p.Stat("C:\\Cluster\\status", &info));
+  EXPECT_EQ(info.size, 12);
+  struct stat st;
+  ASSERT_EQ(stat(C("Cluster/STATUS").c_str(), &st), 0);
+  EXPECT_EQ(info.modified_seconds, st.st_mtime);
+  EXPECT_FALSE(p.Stat("C:\\Cluster\\none", &info));
+
+  std::string contents;
+  ASSERT_TRUE(p.ReadAll("C:\\CLUSTER\\STATUS", &contents));
+  EXPECT_EQ(contents, "Local ID=1\r\n");
+  EXPECT_FALSE(p.ReadAll("C:\\Cluster\\none", &contents));
+}
+
+TEST_F(PosixPlatformTest, AppendCreatesThenAddsToTheFileOfAnyCase) {
+  Platform& p = *platform_;
+  ASSERT_TRUE(p.Append("C:\\Cluster\\PO.in", "one\r\n"));
+  ASSERT_TRUE(p.Append("C:\\cluster\\po.IN", "two\r\n"));
+  EXPECT_EQ(ReadHostFile(C("Cluster/PO.in")), "one\r\ntwo\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(C("Cluster")), {}), 1);
+
+  // A file name in the code page is stored in UTF-8.
+  ASSERT_TRUE(p.Append("C:\\Cluster\\caf\xE9", "x"));
+  EXPECT_EQ(ReadHostFile(C("Cluster/caf\xC3\xA9")), "x");
+
+  EXPECT_FALSE(p.Append("Q:\\x", "lost"));            // no such drive
+  EXPECT_FALSE(p.Append("C:\\NoFolder\\x", "lost"));  // no such folder
+  EXPECT_FALSE(p.Append("C:\\Cluster", "lost"));      // a folder
+}
+
+TEST_F(PosixPlatformTest, UpdateFileReadsAndWritesInPlace) {
+  box_.WriteFile("prefix/drive_c/Cluster/STATUS", "Kesta running=No \r\n");
+  auto file = platform_->OpenForUpdate("C:\\Cluster\\status");
+  ASSERT_NE(file, nullptr);
+  std::string bytes;
+  ASSERT_TRUE(file->Read(14, 3, &bytes));
+  EXPECT_EQ(bytes, "No ");
+  ASSERT_TRUE(file->Write(14, "Yes"));
+  ASSERT_TRUE(file->Read(16, 100, &bytes));
+  EXPECT_EQ(bytes, "s\r\n");  // fewer at the end of the file
+  ASSERT_TRUE(file->Read(100, 5, &bytes));
+  EXPECT_EQ(bytes, "");
+  file.reset();
+  EXPECT_EQ(ReadHostFile(C("Cluster/STATUS")), "Kesta running=Yes\r\n");
+
+  EXPECT_EQ(platform_->OpenForUpdate("C:\\Cluster\\none"), nullptr);
+  EXPECT_EQ(platform_->OpenForUpdate("C:\\Cluster"), nullptr);
+}
+
+TEST_F(PosixPlatformTest, CreateExclusiveTellsExistingFromFailed) {
+  Platform& p = *platform_;
+  EXPECT_EQ(p.CreateExclusive("C:\\Cluster\\DSP.x.TMP"), CreateResult::kCreated);
+  EXPECT_EQ(ReadHostFile(C("Cluster/DSP.x.TMP")), "");
+  EXPECT_EQ(p.CreateExclusive("C:\\Cluster\\DSP.x.TMP"), CreateResult::kExists);
+  EXPECT_EQ(p.CreateExclusive("c:\\cluster\\dsp.X.tmp"), CreateResult::kExists);
+  EXPECT_EQ(p.CreateExclusive("C:\\NoFolder\\DSP.x.TMP"), CreateResult::kFailed);
+  EXPECT_EQ(p.CreateExclusive("Q:\\DSP.x.TMP"), CreateResult::kFailed);
+}
+
+// Starts `kRacers` processes that create the lock at the same moment, half of
+// them spelling it in capitals when `mixed_case`; counts the outcomes.
+void RaceForLock(Platform& platform, bool mixed_case, int* created, int* existing) {
+  constexpr int kRacers = 8;
+  int gate[2];
+  ASSERT_EQ(pipe(gate), 0);
+  pid_t racers[kRacers];
+  for (int i = 0; i < kRacers; ++i) {
+    racers[i] = fork();
+    ASSERT_GE(racers[i], 0);
+    if (racers[i] == 0) {
+      close(gate[1]);
+      char ignored;
+      while (read(gate[0], &ignored, 1) < 0 && errno == EINTR) {
+      }
+      CreateResult r = platform.CreateExclusive(mixed_case && i % 2 ? "C:\\Cluster\\LOCK.TMP"
+                                                                    : "C:\\Cluster\\lock.tmp");
+      _exit(r == CreateResult::kCreated ? 0 : r == CreateResult::kExists ? 1 : 2);
+    }
+  }
+  close(gate[0]);
+  close(gate[1]);  // everyone starts now
+  *created = *existing = 0;
+  for (pid_t racer : racers) {
+    int status = 0;
+    ASSERT_EQ(waitpid(racer, &status, 0), racer);
+    ASSERT_TRUE(WIFEXITED(status));
+    *created += WEXITSTATUS(status) == 0;
+    *existing += WEXITSTATUS(status) == 1;
+  }
+}
+
+TEST_F(PosixPlatformTest, CreateExclusiveHasOneWinnerAmongProcesses) {
+  for (int round = 0; round < 5; ++round) {
+    int created, existing;
+    RaceForLock(*platform_, false, &created, &existing);
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(existing, 7);
+    ASSERT_TRUE(platform_->RemoveFile("C:\\Cluster\\lock.tmp"));
+  }
+}
+
+TEST_F(PosixPlatformTest, CreateExclusiveNeverHasTwoWinnersInDifferentCase) {
+  for (int round = 0; round < 5; ++round) {
+    int created, existing;
+    RaceForLock(*platform_, true, &created, &existing);
+    // Both spellings may lose the same race and back off; never both win.
+    EXPECT_LE(created, 1);
+    EXPECT_EQ(created + existing, 8);
+    for (const auto& entry : std::filesystem::directory_iterator(C("Cluster"))) {
+      std::filesystem::remove(entry.path());
+    }
+  }
+}
+
+TEST_F(PosixPlatformTest, MoveReplacesTheTargetOfAnyCase) {
+  box_.WriteFile("prefix/drive_c/Cluster/STATUS", "old databank");
+  box_.WriteFile("prefix/drive_c/Cluster/DSP.TMP", "");
+  Platform& p = *platform_;
+  ASSERT_TRUE(p.MoveReplacing("C:\\cluster\\status", "C:\\Cluster\\dsp.tmp"));
+  EXPECT_FALSE(p.FileExists("C:\\Cluster\\STATUS"));
+  EXPECT_EQ(ReadHostFile(C("Cluster/DSP.TMP")), "old databank");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(C("Cluster")), {}), 1);
+
+  ASSERT_TRUE(p.MoveReplacing("C:\\Cluster\\DSP.TMP", "C:\\New"));
+  EXPECT_EQ(ReadHostFile(C("New")), "old databank");
+  EXPECT_FALSE(p.MoveReplacing("C:\\Cluster\\none", "C:\\New"));
+  EXPECT_FALSE(p.MoveReplacing("C:\\New", "Q:\\New"));
+  EXPECT_FALSE(p.MoveReplacing("C:\\Cluster", "C:\\Folder"));
+  EXPECT_EQ(ReadHostFile(C("New")), "old databank");
+
+  EXPECT_TRUE(p.RemoveFile("c:\\new"));
+  EXPECT_FALSE(p.FileExists("C:\\New"));
+  EXPECT_FALSE(p.RemoveFile("C:\\New"));
+  EXPECT_FALSE(p.RemoveFile("C:\\Cluster"));
+}
+
+TEST_F(PosixPlatformTest, MoveCopiesAcrossFileSystems) {
+  struct stat shm, tmp;
+  if (stat("/dev/shm", &shm) != 0 || stat(box_.root().c_str(), &tmp) != 0 ||
+      shm.st_dev == tmp.st_dev || access("/dev/shm", W_OK) != 0) {
+    GTEST_SKIP() << "/dev/shm is not a writable file system of its own here";
+  }
+  std::string other = "/dev/shm/zel-platform-XXXXXX";
+  ASSERT_NE(mkdtemp(other.data()), nullptr);
+  box_.LinkDrive('s', other);
+  box_.WriteFile("prefix/drive_c/Cluster/STATUS", "databank");
+  std::ofstream(other + "/DSP.TMP") << "lock";
+  chmod(C("Cluster/STATUS").c_str(), 0640);
+
+  EXPECT_TRUE(platform_->MoveReplacing("C:\\Cluster\\STATUS", "S:\\dsp.tmp"));
+  EXPECT_FALSE(platform_->FileExists("C:\\Cluster\\STATUS"));
+  EXPECT_EQ(ReadHostFile(other + "/DSP.TMP"), "databank");
+  struct stat moved;
+  ASSERT_EQ(stat((other + "/DSP.TMP").c_str(), &moved), 0);
+  EXPECT_EQ(moved.st_mode & 0777, 0640u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(other), {}), 1);  // no copy left over
+
+  EXPECT_TRUE(platform_->MoveReplacing("S:\\DSP.TMP", "C:\\Cluster\\STATUS"));
+  EXPECT_EQ(ReadHostFile(C("Cluster/STATUS")), "databank");
+  std::filesystem::remove_all(other);
+}
+
+TEST(PosixPlatformCommandText, JoinsArgumentsInTheCodePage) {
+  char a0[] = "kesta", a1[] = "zel://open", a2[] = "caf\xC3\xA9", a3[] = "\xE4\xB8\xAD";
+  char* argv[] = {a0, a1, a2, a3, nullptr};
+  EXPECT_EQ(CreateNativePlatform(4, argv)->CommandText(), "zel://open caf\xE9 ?");
+  EXPECT_EQ(CreateNativePlatform(1, argv)->CommandText(), "");
+  EXPECT_EQ(CreateNativePlatform(0, argv)->CommandText(), "");
+  EXPECT_EQ(CreateNativePlatform(3, nullptr)->CommandText(), "");
+}
+
+TEST_F(PosixPlatformTest, EnvironmentPathsBecomeWindowsPaths) {
+  box_.MakeFolder("prefix/drive_c/Temp");
+  std::filesystem::create_symlink(C("Temp"), box_.root() + "/temp-link");
+  ScopedEnv temp("TEMP", box_.root() + "/temp-link");
+  ScopedEnv tmp("TMP", "/");
+  ScopedEnv zel("ZEL", "caf\xC3\xA9 \xE4\xB8\xAD");
+  ScopedEnv list("ZEL_TEST_LIST", "/usr/bin:/bin");
+  unsetenv("ZEL_TEST_UNSET");
+  Platform& p = *platform_;
+  EXPECT_EQ(p.GetEnv("TEMP"), "C:\\Temp");
+  EXPECT_EQ(p.GetEnv("TMP"), "Z:\\");
+  EXPECT_EQ(p.GetEnv("ZEL"), "caf\xE9 ?");
+  EXPECT_EQ(p.GetEnv("ZEL_TEST_LIST"), "/usr/bin:/bin");
+  EXPECT_EQ(p.GetEnv("ZEL_TEST_UNSET"), "");
+}
+
+TEST_F(PosixPlatformTest, ProgramPathIsOnTheDriveHoldingTheProgram) {
+  char exe[4096];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  ASSERT_GT(n, 0);
+  std::filesystem::path program(std::string(exe, static_cast<size_t>(n)));
+  box_.LinkDrive('p', program.parent_path().string());
+  auto platform = CreateNativePlatform(0, nullptr);
+  EXPECT_EQ(platform->ProgramPath(), "P:\\" + program.filename().string());
+}
+
+// A script that records its arguments, session, standard input and open
+// descriptors in the file named by its first argument.
+constexpr char kRecorder[] =
+    "#!/bin/sh\n"
+    "out=\"$1\"\n"
+    "{\n"
+    "  for a in \"$@\"; do echo \"arg:$a\"; done\n"
+    "  echo \"session:$(cut -d' ' -f6 /proc/$$/stat)\"\n"
+    "  echo \"stdin:$(readlink /proc/$$/fd/0)\"\n"
+    "  echo \"fds:$(ls /proc/$$/fd | tr '\\n' ' ')\"\n"
+    "} > \"$out.part\"\n"
+    "mv \"$out.part\" \"$out\"\n";
+
+TEST_F(PosixPlatformTest, StartsProgramsFromWindowsCommandLines) {
+  box_.WriteFile("prefix/drive_c/Cluster/ZELC", kRecorder, true);
+  box_.WriteFile("prefix/drive_c/Program Files/Tool.exe", kRecorder, true);
+  struct Case {
+    std::string command_line;
+    std::string out;
+    std::string more_args;
+  } cases[] = {
+      // ".EXE" dropped to find a Linux build; letter case ignored.
+      {"C:\\cluster\\zelc.EXE " + C("a.out") + " \"two words\" caf\xE9", C("a.out"),
+       "arg:two words\narg:caf\xC3\xA9\n"},
+      // Unquoted path with a space: found by trying "C:\Program.exe" first.
+      {"C:\\Program Files\\TOOL.exe " + C("b.out") + " x\\\"y", C("b.out"), "arg:x\"y\n"},
+      {"\"c:/program files/tool\" " + C("c.out"), C("c.out"), ""},
+  };
+  // A descriptor the program must not inherit.
+  int leaked = fcntl(open("/dev/null", O_RDONLY), F_DUPFD, 77);
+  ASSERT_EQ(leaked, 77);
+  for (const Case& c : cases) {
+    ASSERT_TRUE(platform_->StartProcess(c.command_line, 4)) << c.command_line;
+    ASSERT_TRUE(WaitForFile(c.out)) << c.command_line;
+    std::string record = ReadHostFile(c.out);
+    EXPECT_NE(record.find("arg:" + c.out + "\n" + c.more_args), std::string::npos) << record;
+    EXPECT_EQ(record.find("session:" + std::to_string(getsid(0)) + "\n"), std::string::npos)
+        << record;
+    EXPECT_NE(record.find("stdin:/dev/null\n"), std::string::npos) << record;
+    EXPECT_EQ(record.find(" 77 "), std::string::npos) << record;
+  }
+  close(leaked);
+  // The intermediate process was reaped and the program is not our child.
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+}
+
+TEST_F(PosixPlatformTest, StartFailsWhenNothingCanRun) {
+  box_.WriteFile("prefix/drive_c/Cluster/Data.EXE", "not a program", false);
+  box_.WriteFile("prefix/drive_c/Cluster/Garbage",
+                 "\x7f"
+                 "ELF garbage",
+                 true);
+  EXPECT_FALSE(platform_->StartProcess("C:\\Cluster\\Missing.EXE", 4));
+  EXPECT_FALSE(platform_->StartProcess("C:\\Cluster\\Data.EXE", 4));     // not executable
+  EXPECT_FALSE(platform_->StartProcess("C:\\Cluster\\Garbage.EXE", 6));  // exec refuses it
+  EXPECT_FALSE(platform_->StartProcess("C:\\Cluster", 4));               // a folder
+  EXPECT_FALSE(platform_->StartProcess("Q:\\ZELC.EXE", 4));
+  EXPECT_FALSE(platform_->StartProcess("", 4));
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+}
+
+TEST_F(PosixPlatformTest, CloseSignalsWaitForThePump) {
+  int closes = 0;
+  platform_->SetCloseHandler([&closes] { ++closes; });
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    ASSERT_EQ(kill(getpid(), signal_number), 0);
+    EXPECT_EQ(closes, 0) << signal_number;
+    platform_->PumpMessages();
+    EXPECT_EQ(closes, 1) << signal_number;
+    platform_->PumpMessages();  // one signal, one close
+    EXPECT_EQ(closes, 1) << signal_number;
+    closes = 0;
+  }
+}
+
+TEST_F(PosixPlatformTest, CloseSignalCutsASleepShort) {
+  platform_->SetCloseHandler([] {});
+  pid_t sender = fork();
+  ASSERT_GE(sender, 0);
+  if (sender == 0) {
+    usleep(100 * 1000);
+    kill(getppid(), SIGTERM);
+    _exit(0);
+  }
+  struct timespec before, after;
+  clock_gettime(CLOCK_MONOTONIC, &before);
+  platform_->SleepMs(30000);
+  clock_gettime(CLOCK_MONOTONIC, &after);
+  waitpid(sender, nullptr, 0);
+  EXPECT_LT(after.tv_sec - before.tv_sec, 20);  // returned at the signal, not after 30 s
+  platform_->PumpMessages();
+}
+
+TEST_F(PosixPlatformTest, WarningGoesToStandardError) {
+  std::string captured = C("stderr.txt");
+  int saved = dup(STDERR_FILENO);
+  int file = open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  dup2(file, STDERR_FILENO);
+  close(file);
+  platform_->ShowWarning("Size of STATUS caf\xE9", "ZEL STATUS subsystem");
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  EXPECT_EQ(ReadHostFile(captured), "ZEL STATUS subsystem: Size of STATUS caf\xC3\xA9\n");
+}
+
+TEST_F(PosixPlatformTest, NowIsTheLocalTime) {
+  time_t before = time(nullptr);
+  LocalTime now = platform_->Now();
+  struct tm civil;
+  localtime_r(&before, &civil);
+  EXPECT_EQ(now.year, civil.tm_year + 1900);
+  EXPECT_EQ(now.month, civil.tm_mon + 1);
+  EXPECT_EQ(now.day, civil.tm_mday);  // (a run across midnight would fail here; it's a few µs)
+  EXPECT_GE(now.nanosecond, 0);
+  EXPECT_LT(now.nanosecond, 1000000000);
+}
+
+}  // namespace
+}  // namespace zel
