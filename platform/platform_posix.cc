@@ -9,7 +9,8 @@
 // - "Closing the window" is SIGTERM, SIGINT or SIGHUP. Once a close handler is
 //   set, these signals only raise a flag; the handler runs in the next
 //   PumpMessages, as a window message would. Until then the signals keep
-//   their default effect, so a tool that never pumps can still be stopped.
+//   their default effect, so a tool that never pumps can still be stopped;
+//   and a signal the process inherited as ignored stays ignored.
 // - SleepMs returns early when a close request arrives, so a wait reaches its
 //   next PumpMessages at once; any other signal does not shorten it.
 // - The message box writes its title and text to stderr and returns as if OK
@@ -42,12 +43,21 @@ volatile sig_atomic_t close_requested = 0;
 
 void OnCloseSignal(int) { close_requested = 1; }
 
+// Catches the close signals. A signal that the process was started with
+// ignored (SIGINT for a job started in the background by a script, SIGHUP
+// under nohup) stays ignored, as the one who started it asked.
 void InstallCloseSignals() {
   struct sigaction action = {};
   action.sa_handler = OnCloseSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal_number, &action, nullptr);
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    struct sigaction current;
+    if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+      continue;
+    }
+    sigaction(signal_number, &action, nullptr);
+  }
 }
 
 // Writes all of `data`, going on after partial writes and interruptions.

@@ -351,6 +351,20 @@ TEST_F(PosixPlatformTest, CloseSignalsWaitForThePump) {
   }
 }
 
+TEST_F(PosixPlatformTest, SignalsStartedIgnoredStayIgnored) {
+  signal(SIGHUP, SIG_IGN);
+  auto platform = CreateNativePlatform(0, nullptr);
+  int closes = 0;
+  platform->SetCloseHandler([&closes] { ++closes; });
+  ASSERT_EQ(kill(getpid(), SIGHUP), 0);
+  platform->PumpMessages();
+  EXPECT_EQ(closes, 0);
+  ASSERT_EQ(kill(getpid(), SIGTERM), 0);
+  platform->PumpMessages();
+  EXPECT_EQ(closes, 1);
+  signal(SIGHUP, SIG_DFL);
+}
+
 TEST_F(PosixPlatformTest, CloseSignalCutsASleepShort) {
   platform_->SetCloseHandler([] {});
   pid_t sender = fork();
