@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include "databank/bank_sandbox.h"
+#include "databank/store.h"
+
+namespace zel {
+namespace {
+
+constexpr char kFileLoc[] = "C:\\FileLoc";
+
+class StoreSetupTest : public ::testing::Test {
+ protected:
+  TestPlatform& platform() { return sandbox_.platform(); }
+  BankSandbox sandbox_;
+};
+
+TEST_F(StoreSetupTest, ResolvesNamesAgainstTheProgramFolderAndTempDir) {
+  sandbox_.Write(kFileLoc, "Temporary path=C:\\Temp\r\n");
+  DatabankStore store(platform());
+  struct Case {
+    const char* name;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"  C:\\FileLoc ", "C:\\FileLoc"},
+      {"STATUS", "C:\\Cluster\\STATUS"},
+      {"E:STATUS", "E:STATUS"},
+      {"D:\\Data\\", ""},
+      {"Sub\\Bank", "C:\\Cluster\\Sub\\Bank"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(store.ResolveDatabankPath(c.name), c.path) << c.name;
+  }
+  EXPECT_EQ(store.TempDir(), "C:\\Temp");
+  EXPECT_EQ(store.RunPath(), "C:\\Cluster");
+}
+
+TEST_F(StoreSetupTest, EmptyNameDoesNotStartTheSetUp) {
+  DatabankStore store(platform());
+  EXPECT_EQ(store.ResolveDatabankPath("   "), "");
+  EXPECT_EQ(store.TempDir(), "");
+  EXPECT_EQ(platform().Calls(Op::kGetEnv), 0);
+  EXPECT_FALSE(sandbox_.Exists(kFileLoc));
+}
+
+TEST_F(StoreSetupTest, SameNameTwiceIsAnsweredFromTheMemo) {
+  sandbox_.Write(kFileLoc, "Temporary path=C:\\Temp\r\n");
+  DatabankStore store(platform());
+  EXPECT_EQ(store.ResolveDatabankPath("STATUS"), "C:\\Cluster\\STATUS");
+  platform().ResetCalls();
+  platform().Fail(Op::kProgramPath);
+  EXPECT_EQ(store.ResolveDatabankPath("STATUS "), "C:\\Cluster\\STATUS");
+  EXPECT_EQ(platform().Calls(Op::kProgramPath), 0);
+  EXPECT_EQ(platform().Calls(Op::kStat), 0);
+}
+
+TEST_F(StoreSetupTest, StoredTemporaryPathWinsAndNothingIsWritten) {
+  sandbox_.Write(kFileLoc, "Temporary path=T:\\Shared\r\n");
+  platform().SetEnv("ZEL", "C:\\Zel");
+  DatabankStore store(platform());
+  store.ResolveDatabankPath("STATUS");
+  // (The environment is read only to find a swap file of "C:\FileLoc".)
+  EXPECT_EQ(store.TempDir(), "T:\\Shared");
+  EXPECT_EQ(sandbox_.Read(kFileLoc), "Temporary path=T:\\Shared\r\n");
+}
+
+TEST_F(StoreSetupTest, MissingTemporaryPathFallsBackAndIsStored) {
+  struct Case {
+    const char* zel;
+    const char* temp;
+    const char* tmp;
+    const char* chosen;
+  };
+  const Case cases[] = {
+      {"C:\\Zel", "C:\\Temp", "C:\\Tmp", "C:\\Zel"},
+      {nullptr, "C:\\Temp", "C:\\Tmp", "C:\\Temp"},
+      {nullptr, nullptr, "C:\\Tmp", "C:\\Tmp"},
+      {nullptr, nullptr, nullptr, "C:\\Cluster"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    BankSandbox sandbox;
+    sandbox.Write(kFileLoc, "ZELC PO Input=C:\\PO.in\r\n");
+    if (c.zel) sandbox.platform().SetEnv("ZEL", c.zel);
+    if (c.temp) sandbox.platform().SetEnv("TEMP", c.temp);
+    if (c.tmp) sandbox.platform().SetEnv("TMP", c.tmp);
+    DatabankStore store(sandbox.platform());
+    store.ResolveDatabankPath("STATUS");
+    EXPECT_EQ(store.TempDir(), c.chosen);
+    EXPECT_EQ(sandbox.Read(kFileLoc),
+              std::string("ZELC PO Input=C:\\PO.in\r\nTemporary path=") + c.chosen + "\r\n");
+  }
+}
+
+TEST_F(StoreSetupTest, MissingFileLocationDatabankIsCreated) {
+  platform().SetEnv("TEMP", "C:\\Temp");
+  DatabankStore store(platform());
+  store.ResolveDatabankPath("STATUS");
+  EXPECT_EQ(sandbox_.Read(kFileLoc), "Temporary path=C:\\Temp\r\n");
+}
+
+TEST_F(StoreSetupTest, FirstOperationMayBeAQueryOfTheFileLocationDatabank) {
+  sandbox_.Write(kFileLoc, "ZELC PO Input=C:\\PO.in\r\n");
+  platform().SetEnv("TEMP", "C:\\Temp");
+  DatabankStore store(platform());
+  EXPECT_EQ(store.Query(kFileLoc, "ZELC PO Input"), "C:\\PO.in");
+  EXPECT_EQ(store.TempDir(), "C:\\Temp");
+  EXPECT_EQ(sandbox_.Read(kFileLoc), "ZELC PO Input=C:\\PO.in\r\nTemporary path=C:\\Temp\r\n");
+  EXPECT_EQ(store.ResolveDatabankPath(kFileLoc), kFileLoc);
+}
+
+TEST_F(StoreSetupTest, SetUpWaitsForARewriteOfTheFileLocationDatabank) {
+  // Another program is rewriting "C:\FileLoc": the file is away and its swap
+  // file lies in the folder the environment names.
+  platform().SetEnv("TEMP", "C:\\Temp");
+  sandbox_.Write("C:\\Temp\\DSP.Root.FileLoc.TMP", "Temporary path=T:\\Shared\r\n");
+  platform().on_sleep = [&] {
+    if (platform().slept_ms() >= 1000 && sandbox_.Exists("C:\\Temp\\DSP.Root.FileLoc.TMP")) {
+      sandbox_.Write(kFileLoc, "Temporary path=T:\\Shared\r\n");
+      sandbox_.Remove("C:\\Temp\\DSP.Root.FileLoc.TMP");
+    }
+  };
+  DatabankStore store(platform());
+  store.ResolveDatabankPath("STATUS");
+  EXPECT_EQ(store.TempDir(), "T:\\Shared");
+  EXPECT_EQ(sandbox_.Read(kFileLoc), "Temporary path=T:\\Shared\r\n");
+}
+
+}  // namespace
+}  // namespace zel
