@@ -24,6 +24,9 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // 100-nanosecond intervals between 1601-01-01 and 1970-01-01 (UTC).
 constexpr int64_t kFileTimeUnixEpoch = 116444736000000000LL;
 constexpr int64_t kFileTimePerSecond = 10000000LL;
+// The byte whose lock serialises appenders (see Append): 2^62, past the end
+// of any file.
+constexpr uint64_t kAppendLockOffset = 1ULL << 62;
 // WriteFile and ReadFile take 32-bit counts.
 constexpr size_t kMaxChunk = 1u << 30;
 
@@ -155,15 +158,29 @@ class Win32Platform : public Platform {
   }
 
   bool Append(const std::string& path, std::string_view data) override {
-    // FILE_APPEND_DATA alone: the system puts every write at the end of the
-    // file, so appenders in other processes never overwrite or split it.
-    Handle file(OpenFile(path, FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS));
+    // FILE_APPEND_DATA without FILE_WRITE_DATA: the system puts every write at
+    // the end of the file. Read access only serves the append lock below; a
+    // file that grants appending alone is still appended to.
+    HANDLE opened = OpenFile(path, FILE_APPEND_DATA | FILE_READ_DATA | SYNCHRONIZE, OPEN_ALWAYS);
+    if (opened == INVALID_HANDLE_VALUE) {
+      opened = OpenFile(path, FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS);
+    }
+    Handle file(opened);
     if (!file.valid()) return false;
     if (data.empty()) return true;
-    if (data.size() > kMaxChunk) return WriteFully(file.get(), data);
-    DWORD written = 0;
-    return WriteFile(file.get(), data.data(), static_cast<DWORD>(data.size()), &written, nullptr) &&
-           written == data.size();
+    // Windows appends atomically by itself; Wine finds the end of the file
+    // and writes there in two steps, so two appenders can land on the same
+    // offset and one entry is lost. Appenders therefore take an exclusive
+    // lock on one byte far beyond any real end of file for the one write.
+    // The lock covers no data, so readers and in-place writers never wait;
+    // a lock that cannot be had does not stop the append.
+    OVERLAPPED lock_range = {};
+    lock_range.Offset = static_cast<DWORD>(kAppendLockOffset);
+    lock_range.OffsetHigh = static_cast<DWORD>(kAppendLockOffset >> 32);
+    const bool locked = LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lock_range);
+    const bool written = WriteFully(file.get(), data);
+    if (locked) UnlockFileEx(file.get(), 0, 1, 0, &lock_range);
+    return written;
   }
 
   std::unique_ptr<UpdateFile> OpenForUpdate(const std::string& path) override {

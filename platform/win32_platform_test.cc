@@ -240,7 +240,9 @@ TEST(Win32ProcessTest, ProgramPathAndEnvironment) {
   EXPECT_TRUE(platform->FileExists(program)) << program;
 
   ASSERT_TRUE(SetEnvironmentVariableW(L"ZEL_TEST_VALUE", L"C:\\Caf\u00e9"));
-  if (AnsiIsWindows1252()) EXPECT_EQ(platform->GetEnv("zel_test_value"), "C:\\Caf\xE9");
+  if (AnsiIsWindows1252()) {
+    EXPECT_EQ(platform->GetEnv("zel_test_value"), "C:\\Caf\xE9");
+  }
   const std::wstring long_value(5000, L'v');
   ASSERT_TRUE(SetEnvironmentVariableW(L"ZEL_TEST_VALUE", long_value.c_str()));
   EXPECT_EQ(platform->GetEnv("ZEL_TEST_VALUE"), std::string(5000, 'v'));

@@ -1,0 +1,36 @@
+# Cross build of the Windows programs with Debian's MinGW-w64 compilers
+# (package g++-mingw-w64-x86-64-posix).
+#
+#   cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+#   cmake --build build-win -j2
+#   ctest --test-dir build-win      # runs the test programs through Wine
+#
+# The programs link the C++ runtime and winpthread statically (see the top
+# CMakeLists.txt), so Kesta.exe and zel-bank.exe need no DLL beside them.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(ZEL_MINGW_PREFIX x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${ZEL_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${ZEL_MINGW_PREFIX}-g++-posix)
+set(CMAKE_RC_COMPILER ${ZEL_MINGW_PREFIX}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${ZEL_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Windows 7 API level; Unicode (wide) Win32 calls throughout.
+add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE)
+
+# Static runtime for every program, test programs included, so that they run
+# under Wine without copying libstdc++/libgcc/libwinpthread DLLs around.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+
+# CTest runs the cross-built test programs through Wine. WINEPREFIX, WINEDEBUG
+# and DISPLAY come from the environment of the ctest run.
+find_program(ZEL_WINE wine)
+if(ZEL_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${ZEL_WINE})
+endif()
