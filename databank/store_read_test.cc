@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "databank/bank_sandbox.h"
+#include "databank/store.h"
+
+namespace zel {
+namespace {
+
+constexpr char kBank[] = "C:\\Cluster\\STATUS";
+constexpr char kSwap[] = "C:\\Temp\\DSP.Cluster.STATUS.TMP";
+
+class QueryTest : public ::testing::Test {
+ protected:
+  QueryTest() { sandbox_.Write("C:\\FileLoc", "Temporary path=C:\\Temp\r\n"); }
+  TestPlatform& platform() { return sandbox_.platform(); }
+  int Scans() const { return sandbox_platform_calls(Op::kReadAll); }
+  int sandbox_platform_calls(Op op) const {
+    return const_cast<BankSandbox&>(sandbox_).platform().Calls(op);
+  }
+  BankSandbox sandbox_;
+  DatabankStore store_{sandbox_.platform()};
+};
+
+TEST_F(QueryTest, ReadsTheFirstMatchingEntry) {
+  struct Case {
+    const char* contents;
+    const char* key;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"a=b=c\r\n", "a", "b=c"},
+      {"k=1\r\nK=2\r\n", "K", "1"},
+      {"  Key = Value  \r\n", "kEY", "Value"},
+      {"x=1\r\n  Key = Value  \r\n", "  key  ", "Value"},
+      {"k=old      \r\n", "k", "old"},
+      {"a=b=\r\n", "a", "b="},
+      {"k here\r\n=k\r\nk=v\r\n", "k", "v"},
+      {"\xE9t\xE9=Caf\xE9\r\n", "\xC9T\xC9", "Caf\xE9"},
+      {"a=1\nk=lf only\n", "k", "lf only"},
+      {"a=1\r\n", "k", ""},
+      {"", "k", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.contents);
+    BankSandbox sandbox;
+    sandbox.Write("C:\\FileLoc", "Temporary path=C:\\Temp\r\n");
+    sandbox.Write(kBank, c.contents);
+    DatabankStore store(sandbox.platform());
+    EXPECT_EQ(store.Query("  " + std::string(kBank), c.key), c.value);
+  }
+}
+
+TEST_F(QueryTest, EmptyNameKeyOrMissingDatabankAnswerEmpty) {
+  EXPECT_EQ(store_.Query("", "k"), "");
+  EXPECT_EQ(store_.Query(kBank, "  "), "");
+  EXPECT_EQ(platform().Calls(Op::kStat), 0);
+  EXPECT_EQ(store_.Query(kBank, "k"), "");
+  EXPECT_EQ(store_.Query("D:\\Data\\", "k"), "");
+  EXPECT_FALSE(sandbox_.Exists(kBank));
+}
+
+TEST_F(QueryTest, SecondQueryIsAnsweredByTheReadCache) {
+  sandbox_.Write(kBank, "a=1\r\n");
+  EXPECT_EQ(store_.Query(kBank, "missing"), "");
+  EXPECT_EQ(store_.Query(kBank, "a"), "1");
+  int scans = Scans();
+  EXPECT_EQ(store_.Query(kBank, "missing"), "");
+  EXPECT_EQ(store_.Query(kBank, "a"), "1");
+  EXPECT_EQ(Scans(), scans);
+  // The cache compares keys exactly: another letter case scans again.
+  EXPECT_EQ(store_.Query(kBank, "A"), "1");
+  EXPECT_EQ(Scans(), scans + 1);
+}
+
+TEST_F(QueryTest, QueryAfterSetIsAnsweredByTheWriteCache) {
+  sandbox_.Write(kBank, "a=1\r\n");
+  store_.Set(kBank, "k", "v");
+  int scans = Scans();
+  EXPECT_EQ(store_.Query(kBank, "k"), "v");
+  EXPECT_EQ(Scans(), scans);
+}
+
+TEST_F(QueryTest, ChangeByAnotherProcessIsSeenByItsStamp) {
+  sandbox_.Write(kBank, "a=1\r\n");
+  EXPECT_EQ(store_.Query(kBank, "a"), "1");
+  sandbox_.Write(kBank, "a=22\r\n");
+  EXPECT_EQ(store_.Query(kBank, "a"), "22");
+
+  // Same length within the same second: not noticed until the file changes.
+  auto host = sandbox_.HostPath(kBank);
+  auto time = std::filesystem::last_write_time(host);
+  sandbox_.Write(kBank, "a=33\r\n");
+  std::filesystem::last_write_time(host, time);
+  EXPECT_EQ(store_.Query(kBank, "a"), "22");
+}
+
+TEST_F(QueryTest, EmptyEntryIsRemovedFromTheFile) {
+  sandbox_.Write(kBank, "a=1\r\nk=   \r\nforeign\r\n");
+  EXPECT_EQ(store_.Query(kBank, "k"), "");
+  EXPECT_EQ(sandbox_.Read(kBank), "a=1\r\nforeign\r\n");
+  int scans = Scans();
+  EXPECT_EQ(store_.Query(kBank, "k"), "");  // remembered with the new stamp
+  EXPECT_EQ(Scans(), scans);
+}
+
+TEST_F(QueryTest, EmptyFileIsNotScanned) {
+  sandbox_.Write(kBank, "");
+  store_.ResolveDatabankPath(kBank);
+  platform().ResetCalls();
+  EXPECT_EQ(store_.Query(kBank, "k"), "");
+  EXPECT_EQ(Scans(), 0);
+}
+
+TEST_F(QueryTest, UnreadableFileAnswersEmptyUntilItChanges) {
+  sandbox_.Write(kBank, "k=v\r\n");
+  store_.ResolveDatabankPath(kBank);
+  platform().Fail(Op::kReadAll, 1);
+  EXPECT_EQ(store_.Query(kBank, "k"), "");
+  EXPECT_EQ(store_.Query(kBank, "k"), "");  // the cached failure
+  sandbox_.Write(kBank, "k=vv\r\n");
+  EXPECT_EQ(store_.Query(kBank, "k"), "vv");
+}
+
+TEST_F(QueryTest, DeCacheMakesTheNextQueryReadTheFile) {
+  sandbox_.Write(kBank, "Mendra running=No\r\nother=1\r\n");
+  EXPECT_EQ(store_.Query(kBank, "Mendra running"), "No");
+  EXPECT_EQ(store_.Query(kBank, "other"), "1");
+  std::string key = "mendra RUNNING  ";
+  store_.DeCache(key);
+  EXPECT_EQ(key, "MENDRA RUNNING");
+  int scans = Scans();
+  EXPECT_EQ(store_.Query(kBank, "other"), "1");
+  EXPECT_EQ(Scans(), scans);
+  EXPECT_EQ(store_.Query(kBank, "Mendra running"), "No");
+  EXPECT_EQ(Scans(), scans + 1);
+
+  // The path in any letter case forgets every entry of that databank, read
+  // or written.
+  store_.Set(kBank, "written", "1");
+  std::string path = "c:\\cluster\\status";
+  store_.DeCache(path);
+  scans = Scans();
+  EXPECT_EQ(store_.Query(kBank, "other"), "1");
+  EXPECT_EQ(store_.Query(kBank, "written"), "1");
+  EXPECT_EQ(Scans(), scans + 2);
+
+  std::string empty;
+  store_.DeCache(empty);  // forgets nothing
+  EXPECT_EQ(store_.Query(kBank, "other"), "1");
+  EXPECT_EQ(Scans(), scans + 2);
+}
+
+TEST_F(QueryTest, WaitsForARewriteInProgress) {
+  // Another writer has moved the databank to its swap file.
+  sandbox_.Write(kSwap, "k=v\r\n");
+  platform().on_sleep = [&] {
+    if (platform().slept_ms() >= 1500 && sandbox_.Exists(kSwap)) {
+      sandbox_.Write(kBank, "k=v\r\n");
+      sandbox_.Remove(kSwap);
+    }
+  };
+  EXPECT_EQ(store_.Query(kBank, "k"), "v");
+  EXPECT_GE(platform().slept_ms(), 1500);
+}
+
+TEST_F(QueryTest, ReadsWhatItFindsWhenTheSwapFileStays) {
+  sandbox_.Write(kBank, "k=v\r\n");
+  sandbox_.Write(kSwap, "");
+  EXPECT_EQ(store_.Query(kBank, "k"), "v");
+  EXPECT_GT(platform().slept_ms(), 7000);
+  EXPECT_LT(platform().slept_ms(), 7100);
+  EXPECT_TRUE(sandbox_.Exists(kSwap));  // readers never delete it
+}
+
+// A writer changes the file while it is being read.
+class ChangingPlatform : public TestPlatform {
+ public:
+  bool ReadAll(const std::string& path, std::string* contents) override {
+    bool ok = TestPlatform::ReadAll(path, contents);
+    if (change) {
+      change();
+      change = nullptr;
+    }
+    return ok;
+  }
+  std::function<void()> change;
+};
+
+TEST_F(QueryTest, ScanDisturbedByAWriterIsMadeAgain) {
+  ChangingPlatform changing;
+  changing.SetProgramPath("C:\\Cluster\\Kesta.exe");
+  DatabankStore store(changing);
+  sandbox_.Write(kBank, "a=1\r\n");
+  store.ResolveDatabankPath(kBank);
+  changing.ResetCalls();
+  changing.change = [&] { sandbox_.Write(kBank, "a=1\r\nk=late\r\n"); };
+  EXPECT_EQ(store.Query(kBank, "k"), "late");
+  EXPECT_EQ(changing.Calls(Op::kReadAll), 2);
+}
+
+}  // namespace
+}  // namespace zel
