@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include "databank/bank_sandbox.h"
+#include "databank/store.h"
+
+namespace zel {
+namespace {
+
+constexpr char kBank[] = "C:\\Cluster\\STATUS";
+constexpr char kSwap[] = "C:\\Temp\\DSP.Cluster.STATUS.TMP";
+constexpr char kLog[] = "C:\\Cluster\\Database_IO.log";
+
+class SetTest : public ::testing::Test {
+ protected:
+  SetTest() {
+    sandbox_.Write("C:\\FileLoc", "Temporary path=C:\\Temp\r\n");
+    store_.ResolveDatabankPath("C:\\FileLoc");  // the set-up is done
+    platform().ResetCalls();
+  }
+  TestPlatform& platform() { return sandbox_.platform(); }
+  BankSandbox sandbox_;
+  DatabankStore store_{sandbox_.platform()};
+};
+
+TEST_F(SetTest, EachMethodLeavesTheFileByteExact) {
+  struct Case {
+    const char* before;  // nullptr: no file
+    const char* key;
+    const char* value;
+    const char* after;  // nullptr: no file
+  };
+  const Case cases[] = {
+      // append
+      {nullptr, "k", "v", "k=v\r\n"},
+      {"a=1\r\n", " k ", " v ", "a=1\r\nk=v\r\n"},
+      {"a=1", "k", "v", "a=1\r\nk=v\r\n"},  // a last line without line end stays whole
+      {"k here\r\n", "k", "v", "k here\r\nk=v\r\n"},
+      // inscription
+      {"a=1\r\nkey=old\r\nb=2\r\n", "key", "ABC", "a=1\r\nkey=ABC\r\nb=2\r\n"},
+      {"key=abcdef\r\n", "KEY", "xy", "key=xy    \r\n"},
+      {"  K = old  \r\n", "k", "new", "  K =new   \r\n"},
+      {"k=abc\r\nk=def\r\n", "k", "xy", "k=xy \r\nk=def\r\n"},
+      {"a=1\nkey=abcdef\nb=2\n", "key", "xy", "a=1\nkey=xy    \nb=2\n"},  // LF-only lines
+      // already recorded
+      {"key=ABC\r\n", "key", "abc", "key=ABC\r\n"},
+      {"k=1\r\nk=2\r\n", "k", "1", "k=1\r\nk=2\r\n"},
+      // standard method
+      {"a=1\r\nkey=ab\r\nb=2\r\n", "key", "abcdef", "a=1\r\nb=2\r\nkey=abcdef\r\n"},
+      {"x\r\n\r\n=y\r\nk=1\r\nz=\r\nK=2\r\n", "k", "", "x\r\n"},
+      {"a=1\r\n", "k", "", "a=1\r\n"},
+      {"b64=QUJD==\r\nk=1\r\n", "k", "", "b64=QUJD==\r\n"},  // a value ending in "=" survives
+      {"a=1   \r\nk=1\r\n", "k", "", "a=1   \r\n"},
+      {"k=1\r\n", "k", "", ""},
+      {nullptr, "k", "", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.before ? c.before : "(none)") + " <- " + c.key + "=" + c.value);
+    BankSandbox sandbox;
+    sandbox.Write("C:\\FileLoc", "Temporary path=C:\\Temp\r\n");
+    if (c.before) sandbox.Write(kBank, c.before);
+    DatabankStore store(sandbox.platform());
+    store.Set(kBank, c.key, c.value);
+    EXPECT_EQ(sandbox.Exists(kBank), c.after != nullptr);
+    if (c.after) {
+      EXPECT_EQ(sandbox.Read(kBank), c.after);
+    }
+    EXPECT_FALSE(sandbox.Exists(kSwap));
+    EXPECT_FALSE(sandbox.Exists(kLog));
+  }
+}
+
+TEST_F(SetTest, InscriptionWritesOnlyTheBytesThatDiffer) {
+  sandbox_.Write(kBank, "key=abcdef\r\n");
+  store_.Set(kBank, "key", "aXcdeY");
+  EXPECT_EQ(sandbox_.Read(kBank), "key=aXcdeY\r\n");
+  EXPECT_EQ(platform().Calls(Op::kUpdateWrite), 2);
+  store_.Set(kBank, "key", "aX");
+  EXPECT_EQ(sandbox_.Read(kBank), "key=aX    \r\n");
+  EXPECT_EQ(platform().Calls(Op::kUpdateWrite), 3);
+  store_.Set(kBank, "key", "aXc");  // fits the room again
+  EXPECT_EQ(sandbox_.Read(kBank), "key=aXc   \r\n");
+  EXPECT_EQ(platform().Calls(Op::kUpdateWrite), 4);
+  EXPECT_EQ(platform().Calls(Op::kMoveReplacing), 0);
+}
+
+TEST_F(SetTest, EmptyNameKeyOrDirectoryWriteNothing) {
+  store_.Set("  ", "k", "v");
+  store_.Set(kBank, " ", "v");
+  store_.Set("C:\\Cluster\\", "k", "v");
+  EXPECT_EQ(platform().Calls(Op::kAppend), 0);
+  EXPECT_EQ(platform().Calls(Op::kCreateExclusive), 0);
+  EXPECT_FALSE(sandbox_.Exists(kBank));
+}
+
+TEST_F(SetTest, SameSetTwiceIsSkippedByTheWriteCache) {
+  sandbox_.Write(kBank, "a=1\r\n");
+  store_.Set(kBank, "k", "v");
+  platform().ResetCalls();
+  store_.Set(kBank, "k", "v");
+  EXPECT_EQ(platform().Calls(Op::kReadAll), 0);
+  EXPECT_EQ(platform().Calls(Op::kCreateExclusive), 0);
+  store_.Set(kBank, "k", "V");  // letter case counts here: the file is read
+  EXPECT_EQ(platform().Calls(Op::kReadAll), 1);
+}
+
+TEST_F(SetTest, AlreadyRecordedInAnotherCaseIsAnsweredAsSet) {
+  sandbox_.Write(kBank, "k=ABC\r\n");
+  store_.Set(kBank, "k", "abc");
+  EXPECT_EQ(sandbox_.Read(kBank), "k=ABC\r\n");
+  EXPECT_EQ(store_.Query(kBank, "k"), "abc");
+}
+
+TEST_F(SetTest, RemoveEntryTakesEveryEntryOfTheKeyOut) {
+  sandbox_.Write(kBank, "k=1\r\na=1\r\nK=2\r\n");
+  store_.RemoveEntry(" " + std::string(kBank), "  K ");
+  EXPECT_EQ(sandbox_.Read(kBank), "a=1\r\n");
+  EXPECT_EQ(store_.Query(kBank, "k"), "");
+}
+
+TEST_F(SetTest, FailedWriteIsNotRemembered) {
+  sandbox_.Write(kBank, "a=1\r\n");
+  platform().Fail(Op::kAppend, 1);
+  store_.Set(kBank, "k", "v");
+  EXPECT_EQ(sandbox_.Read(kBank), "a=1\r\n");
+  EXPECT_EQ(store_.Query(kBank, "k"), "");
+
+  sandbox_.Write(kBank, "k=abc\r\n");
+  platform().Fail(Op::kUpdateWrite, 1);
+  store_.Set(kBank, "k", "xyz");
+  EXPECT_EQ(store_.Query(kBank, "k"), "abc");
+  store_.Set(kBank, "k", "xyz");  // tried again, not skipped
+  EXPECT_EQ(sandbox_.Read(kBank), "k=xyz\r\n");
+}
+
+TEST_F(SetTest, KeysWithEqualsAndLineBreaksAreRefused) {
+  sandbox_.Write(kBank, "a=1\r\n");
+  const char* cases[][2] = {
+      {"a=b", "v"}, {"a\r\nb", "v"}, {"a\nb", "v"}, {"k", "v\r\nforged=1"}, {"k", "v\r"},
+  };
+  for (const auto& c : cases) {
+    store_.Set(kBank, c[0], c[1]);
+  }
+  EXPECT_EQ(sandbox_.Read(kBank), "a=1\r\n");
+  std::string log = sandbox_.Read(kLog);
+  EXPECT_NE(log.find("| !!! Set refused for [C:\\Cluster\\STATUS]: the key contains \"=\".\r\n"),
+            std::string::npos);
+  EXPECT_NE(log.find("the value contains a line break"), std::string::npos);
+  EXPECT_EQ(platform().Calls(Op::kAppend), 5);  // the log lines only
+}
+
+// A platform through which a test can act at the moments the store writes.
+class WatchedPlatform : public TestPlatform {
+ public:
+  WatchedPlatform() { SetProgramPath("C:\\Cluster\\Kesta.exe"); }
+  bool Append(const std::string& path, std::string_view data) override {
+    if (on_append) on_append(path);
+    return TestPlatform::Append(path, data);
+  }
+  std::unique_ptr<UpdateFile> OpenForUpdate(const std::string& path) override {
+    if (on_open_for_update) on_open_for_update();
+    return TestPlatform::OpenForUpdate(path);
+  }
+  std::function<void(const std::string&)> on_append;
+  std::function<void()> on_open_for_update;
+};
+
+TEST_F(SetTest, EveryWriteHappensUnderTheSwapLock) {
+  WatchedPlatform watched;
+  DatabankStore store(watched);
+  store.ResolveDatabankPath(kBank);
+  int appends = 0;
+  watched.on_append = [&](const std::string& path) {
+    if (path != kBank) return;
+    ++appends;
+    EXPECT_TRUE(sandbox_.Exists(kSwap));
+  };
+  watched.on_open_for_update = [&] { EXPECT_TRUE(sandbox_.Exists(kSwap)); };
+  store.Set(kBank, "k", "abc");     // append
+  store.Set(kBank, "k", "x");       // inscription
+  store.Set(kBank, "k", "abcdef");  // rewrite
+  EXPECT_EQ(appends, 2);
+  EXPECT_EQ(sandbox_.Read(kBank), "k=abcdef\r\n");
+  EXPECT_FALSE(sandbox_.Exists(kSwap));
+}
+
+TEST_F(SetTest, WriterWaitsForAnotherWritersLock) {
+  sandbox_.Write(kBank, "a=1\r\n");
+  sandbox_.Write(kSwap, "");
+  platform().on_sleep = [&] {
+    if (platform().slept_ms() >= 2000 && sandbox_.Exists(kSwap)) {
+      sandbox_.Write(kBank, "a=1\r\nb=2\r\n");  // what the other writer wrote
+      sandbox_.Remove(kSwap);
+    }
+  };
+  store_.Set(kBank, "k", "v");
+  EXPECT_EQ(sandbox_.Read(kBank), "a=1\r\nb=2\r\nk=v\r\n");
+  EXPECT_GE(platform().slept_ms(), 2000);
+  EXPECT_FALSE(sandbox_.Exists(kLog));
+}
+
+TEST_F(SetTest, InscriptionFallsBackWhenTheLineMoved) {
+  WatchedPlatform watched;
+  DatabankStore store(watched);
+  sandbox_.Write(kBank, "a=1\r\nkey=abcdef\r\nb=2\r\n");
+  store.ResolveDatabankPath(kBank);
+  watched.on_open_for_update = [&] {
+    // Another program puts a line in front between the search and the write.
+    sandbox_.Write(kBank, "new=1\r\na=1\r\nkey=abcdef\r\nb=2\r\n");
+  };
+  store.Set(kBank, "key", "xy");
+  EXPECT_EQ(sandbox_.Read(kBank), "new=1\r\na=1\r\nb=2\r\nkey=xy\r\n");
+  EXPECT_EQ(watched.Calls(Op::kUpdateWrite), 0);
+  EXPECT_EQ(store.Query(kBank, "key"), "xy");
+}
+
+TEST_F(SetTest, RewriteIsGivenUpWhenTheDatabankCannotBeMoved) {
+  sandbox_.Write(kBank, "k=ab\r\n");
+  platform().Fail(Op::kMoveReplacing, 1);
+  store_.Set(kBank, "k", "abcdef");
+  EXPECT_EQ(sandbox_.Read(kBank), "k=ab\r\n");
+  EXPECT_FALSE(sandbox_.Exists(kSwap));
+  EXPECT_NE(sandbox_.Read(kLog).find("| !!! Swap conflict [" + std::string(kSwap) +
+                                     "] cannot move [C:\\Cluster\\STATUS]. Write given up.\r\n"),
+            std::string::npos);
+  EXPECT_EQ(store_.Query(kBank, "k"), "ab");
+}
+
+TEST_F(SetTest, RewriteThatCannotWriteRestoresTheDatabank) {
+  WatchedPlatform watched;
+  DatabankStore store(watched);
+  sandbox_.Write(kBank, "a=1\r\nk=ab\r\n");
+  store.ResolveDatabankPath(kBank);
+  watched.on_append = [&](const std::string& path) {
+    if (path == kBank) watched.Fail(Op::kAppend, 1);
+  };
+  store.Set(kBank, "k", "abcdef");
+  EXPECT_EQ(sandbox_.Read(kBank), "a=1\r\nk=ab\r\n");
+  EXPECT_FALSE(sandbox_.Exists(kSwap));
+  EXPECT_NE(sandbox_.Read(kLog).find("Databank restored."), std::string::npos);
+}
+
+TEST_F(SetTest, RewriteWithoutASwapFileIsGivenUpButAppendsGoAhead) {
+  sandbox_.Write("C:\\FileLoc", "Temporary path=C:\\NoSuchFolder\r\n");
+  DatabankStore store(platform());
+  sandbox_.Write(kBank, "k=ab\r\n");
+  store.Set(kBank, "new", "1");
+  store.Set(kBank, "k", "abcdef");
+  EXPECT_EQ(sandbox_.Read(kBank), "k=ab\r\nnew=1\r\n");
+  std::string log = sandbox_.Read(kLog);
+  EXPECT_NE(log.find("could not be created. No write lock."), std::string::npos);
+  EXPECT_NE(log.find("!!! Rewrite of [C:\\Cluster\\STATUS] given up: no swap file."),
+            std::string::npos);
+}
+
+// Stamps within one second that keep the file's length are alike: the caches
+// must still answer the latest write.
+class FrozenClockPlatform : public TestPlatform {
+ public:
+  FrozenClockPlatform() { SetProgramPath("C:\\Cluster\\Kesta.exe"); }
+  bool Stat(const std::string& path, FileInfo* info) override {
+    if (!TestPlatform::Stat(path, info)) return false;
+    info->modified_seconds = 1000;
+    return true;
+  }
+};
+
+TEST_F(SetTest, InscriptionsWithinOneSecondAreAllRemembered) {
+  FrozenClockPlatform frozen;
+  DatabankStore store(frozen);
+  sandbox_.Write(kBank, "k=xxx\r\n");
+  EXPECT_EQ(store.Query(kBank, "k"), "xxx");
+  store.Set(kBank, "k", "aaa");
+  store.Set(kBank, "k", "bbb");
+  EXPECT_EQ(store.Query(kBank, "k"), "bbb");
+  store.Set(kBank, "k", "aaa");  // not skipped by the older slot
+  EXPECT_EQ(sandbox_.Read(kBank), "k=aaa\r\n");
+  EXPECT_EQ(store.Query(kBank, "k"), "aaa");
+  store.Set(kBank, "k", "xxx");
+  EXPECT_EQ(store.Query(kBank, "K"), "xxx");  // not the read cache's old answer
+}
+
+}  // namespace
+}  // namespace zel
