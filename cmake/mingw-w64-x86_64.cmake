@@ -28,9 +28,8 @@ add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE)
 # under Wine without copying libstdc++/libgcc/libwinpthread DLLs around.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-# CTest runs the cross-built test programs through Wine. WINEPREFIX, WINEDEBUG
-# and DISPLAY come from the environment of the ctest run.
-find_program(ZEL_WINE wine)
-if(ZEL_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${ZEL_WINE})
-endif()
+# CTest runs the cross-built test programs through Wine, each in a private
+# copy of a booted prefix (tests/wine/run-in-private-prefix.sh), since tests
+# write the cluster's files on drive C:. WINEPREFIX (the prefix copied) and
+# DISPLAY come from the environment of the ctest run.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tests/wine/run-in-private-prefix.sh)

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine in a private copy of a booted Wine prefix,
+# so that what it writes to drive C: ("C:\FileLoc", "C:\Cluster\...") cannot
+# meet another program's files. CTest runs the Windows test programs through
+# this script (the cross build's emulator).
+#
+#   tests/wine/run-in-private-prefix.sh PROGRAM.exe [ARGS...]
+#
+# The template prefix is ZEL_WINE_TEMPLATE_PREFIX, else WINEPREFIX, else
+# ~/.wine; it must have been booted (scripts/wine-tests.sh does that). The
+# system folders of the copy are hard links to the template's (Wine only reads
+# them); everything else is copied. The copy and its wineserver go away at the
+# end; the program's exit status is this script's.
+set -uo pipefail
+
+template=${ZEL_WINE_TEMPLATE_PREFIX:-${WINEPREFIX:-$HOME/.wine}}
+if [ ! -f "$template/system.reg" ]; then
+  echo "run-in-private-prefix: no booted Wine prefix at $template" >&2
+  echo "  (boot one: WINEPREFIX=$template wineboot -i; or run scripts/wine-tests.sh)" >&2
+  exit 2
+fi
+
+private=$(mktemp -d "$(dirname "$template")/zel-private-prefix.XXXXXX") || exit 2
+cleanup() {
+  WINEPREFIX=$private wineserver -k >/dev/null 2>&1
+  rm -rf "$private"
+}
+trap cleanup EXIT
+
+shared_dirs=(drive_c/windows/system32 drive_c/windows/syswow64 drive_c/windows/winsxs)
+(
+  cd "$template" || exit 1
+  for entry in * .[!.]*; do
+    [ -e "$entry" ] || [ -L "$entry" ] || continue
+    [ "$entry" = drive_c ] && continue
+    cp -a "$entry" "$private/"
+  done
+  mkdir -p "$private/drive_c/windows"
+  for entry in drive_c/* drive_c/windows/*; do
+    case "$entry" in
+      drive_c/windows) continue ;;
+    esac
+    skip=0
+    for shared in "${shared_dirs[@]}"; do [ "$entry" = "$shared" ] && skip=1; done
+    if [ $skip = 1 ]; then
+      cp -al "$entry" "$private/$entry"
+    elif [ "${entry%/*}" = drive_c/windows ] || [ "${entry%/*}" = drive_c ]; then
+      cp -a "$entry" "$private/$entry"
+    fi
+  done
+) || exit 2
+
+WINEPREFIX=$private WINEDEBUG=${WINEDEBUG:--all} wine "$@"
