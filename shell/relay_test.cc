@@ -38,11 +38,23 @@ TEST(CleanCommandTextTest, RemovesSchemeThenOneAuthorityMarker) {
   }
 }
 
+// A wait that never ends fails the test instead of hanging it: an hour of
+// fake time is far beyond any wait these tests expect.
+struct EndlessWait {};
+void GuardAgainstEndlessWaits(TestPlatform& platform) {
+  platform.on_sleep = [&platform] {
+    if (platform.slept_ms() > 3600 * 1000) throw EndlessWait{};
+  };
+}
+
 // One relay run against a throw-away cluster; the fake platform's process end
 // is an exception the fixture catches.
 class RelayTest : public ::testing::Test {
  protected:
-  RelayTest() { platform.SetProgramPath("C:\\Cluster\\Kesta.exe"); }
+  RelayTest() {
+    platform.SetProgramPath("C:\\Cluster\\Kesta.exe");
+    GuardAgainstEndlessWaits(platform);
+  }
 
   void RunRelay() {
     Relay relay(platform);
@@ -155,7 +167,7 @@ TEST_F(RelayTest, LoadHandlerRegistersWaitsForZelcForwardsUnregistersAndEnds) {
 TEST_F(RelayTest, CloseRequestUnregistersAndEndsWithoutForwarding) {
   struct Case {
     std::string when;
-    size_t starts_before_close;  // close at the first pump with this many starts
+    size_t starts_before_close;  // closed at the first pump with this many starts
   };
   const std::vector<Case> cases = {
       {"before the wait for ZELC", 0},
@@ -166,11 +178,12 @@ TEST_F(RelayTest, CloseRequestUnregistersAndEndsWithoutForwarding) {
     InstallZelc();
     cluster.WriteFile(kPoInput, "");
     TestPlatform run_platform;
+    GuardAgainstEndlessWaits(run_platform);
     run_platform.SetProgramPath("C:\\Cluster\\Kesta.exe");
     run_platform.SetCommandText("zel://open x");
     int pumps = 0;
     run_platform.on_pump = [&] {
-      if (run_platform.starts().size() == c.starts_before_close && ++pumps == 2) {
+      if (run_platform.starts().size() == c.starts_before_close && ++pumps == 1) {
         run_platform.RequestClose();
       }
     };

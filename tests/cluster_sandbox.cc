@@ -139,7 +139,7 @@ DatabankEntries ParseDatabank(const std::string& text, std::string* problems) {
 
 std::vector<VezEntry> ParseVezEntries(const std::string& text, std::string* problems) {
   static const std::regex kHeader(
-      R"(--- Entry by VEZ Default on \d\d-\d\d-\d{4} \d\d:\d\d:\d\d(\.\d{1,7})?)");
+      R"(--- Entry by VEZ Default on \d\d-\d\d-\d{4} \d\d:\d\d:\d\d(\.0*[1-9]\d{0,6})?)");
   std::vector<VezEntry> entries;
   for (const std::string& line : SplitCrLfLines(text, problems)) {
     if (line.rfind("--- Entry by VEZ", 0) == 0) {

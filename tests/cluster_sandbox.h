@@ -73,8 +73,8 @@ struct VezEntry {
 
 // Splits interface-file text into entries. Lines before the first header, a
 // header that is not "--- Entry by VEZ Default on " + MM-DD-YYYY hh:mm:ss
-// [fraction], a line end other than CR LF and a missing last line end are
-// described in `problems`.
+// [fraction of at most seven significant digits], a line end other than CR LF and a missing last
+// line end are described in `problems`.
 std::vector<VezEntry> ParseVezEntries(const std::string& text, std::string* problems);
 
 }  // namespace zel
