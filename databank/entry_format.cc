@@ -7,9 +7,12 @@ namespace zel {
 bool ReadLine(std::string_view contents, size_t* position, BankLine* line) {
   size_t start = *position;
   if (start >= contents.size()) return false;
-  size_t end = contents.find_first_of("\r\n", start);
+  // A plain loop: find_first_of calls memchr on the two line-end bytes for
+  // every byte of the file.
+  size_t end = start;
+  while (end < contents.size() && contents[end] != '\r' && contents[end] != '\n') ++end;
   line->offset = start;
-  if (end == std::string_view::npos) {
+  if (end == contents.size()) {
     line->text = contents.substr(start);
     line->ending = {};
     *position = contents.size();
