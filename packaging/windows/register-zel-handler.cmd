@@ -21,9 +21,12 @@ if not exist "%KESTA%" (
   echo No program at %KESTA% 1>&2
   exit /b 1
 )
-reg add "%ROOT%\zel" /ve /d "URL:zel" /f >nul || goto failed
-reg add "%ROOT%\zel" /v "URL Protocol" /d "" /f >nul || goto failed
-reg add "%ROOT%\zel\shell\open\command" /ve /d "\"%KESTA%\" %%1" /f >nul || goto failed
+reg add "%ROOT%\zel" /ve /d "URL:zel" /f >nul
+if errorlevel 1 goto failed
+reg add "%ROOT%\zel" /v "URL Protocol" /d "" /f >nul
+if errorlevel 1 goto failed
+reg add "%ROOT%\zel\shell\open\command" /ve /d "\"%KESTA%\" %%1" /f >nul
+if errorlevel 1 goto failed
 echo zel: URLs now open with %KESTA%
 exit /b 0
 
