@@ -67,6 +67,17 @@ std::optional<std::string> WriteLocked(Platform& platform, SwapLock& lock, const
   return Rewrite(platform, lock, path, key, value);
 }
 
+// True when the key's first entry already holds `value` (without regard to
+// letter case). Looking takes no lock: it is what any reader does, and a
+// writer that changes the entry right after is simply ordered after us.
+bool AlreadyRecorded(Platform& platform, const std::string& path, const std::string& key,
+                     const std::string& value) {
+  std::string contents;
+  if (!platform.ReadAll(path, &contents)) return false;
+  FoundEntry entry = FindEntry(contents, key);
+  return entry.found && EqualsIgnoreCase(EntryValue(entry.line.text), value);
+}
+
 }  // namespace
 
 void DatabankStore::Set(const std::string& name, const std::string& key, const std::string& value) {
@@ -88,6 +99,12 @@ void DatabankStore::Set(const std::string& name, const std::string& key, const s
     std::string cached;
     if (!stamp.empty() &&
         state.write_cache.Lookup(path, stamp, trimmed_key, &trimmed_value, &cached)) {
+      return;
+    }
+    // Most registrations rewrite values the file already holds; they need
+    // neither a write nor the lock.
+    if (AlreadyRecorded(platform, path, trimmed_key, trimmed_value)) {
+      RecordWrite(state, path, trimmed_key, trimmed_value);
       return;
     }
   }

@@ -107,6 +107,7 @@ TEST_F(SetTest, AlreadyRecordedInAnotherCaseIsAnsweredAsSet) {
   sandbox_.Write(kBank, "k=ABC\r\n");
   store_.Set(kBank, "k", "abc");
   EXPECT_EQ(sandbox_.Read(kBank), "k=ABC\r\n");
+  EXPECT_EQ(platform().Calls(Op::kCreateExclusive), 0);  // nothing to write, no lock
   EXPECT_EQ(store_.Query(kBank, "k"), "abc");
 }
 
