@@ -27,27 +27,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The big system folders are shared as hard links; the rest is copied.
 shared_dirs=(drive_c/windows/system32 drive_c/windows/syswow64 drive_c/windows/winsxs)
-(
-  cd "$template" || exit 1
-  for entry in * .[!.]*; do
-    [ -e "$entry" ] || [ -L "$entry" ] || continue
-    [ "$entry" = drive_c ] && continue
-    cp -a "$entry" "$private/"
-  done
-  mkdir -p "$private/drive_c/windows"
-  for entry in drive_c/* drive_c/windows/*; do
-    case "$entry" in
-      drive_c/windows) continue ;;
-    esac
-    skip=0
-    for shared in "${shared_dirs[@]}"; do [ "$entry" = "$shared" ] && skip=1; done
-    if [ $skip = 1 ]; then
-      cp -al "$entry" "$private/$entry"
-    elif [ "${entry%/*}" = drive_c/windows ] || [ "${entry%/*}" = drive_c ]; then
-      cp -a "$entry" "$private/$entry"
-    fi
-  done
-) || exit 2
+excludes=()
+for dir in "${shared_dirs[@]}"; do excludes+=("--exclude=./$dir"); done
+tar -C "$template" "${excludes[@]}" -cf - . | tar -C "$private" -xf - || exit 2
+for dir in "${shared_dirs[@]}"; do
+  if [ -d "$template/$dir" ]; then cp -al "$template/$dir" "$private/$dir" || exit 2; fi
+done
 
 WINEPREFIX=$private WINEDEBUG=${WINEDEBUG:--all} wine "$@"
