@@ -337,7 +337,9 @@ TEST_F(Win32WindowTest, CloseRequestsRunTheHandlerOnlyWhileMessagesAreProcessed)
   SendMessageW(window_, WM_ENDSESSION, FALSE, 0);  // the session goes on after all
   platform_->PumpMessages();
   EXPECT_EQ(closes_, 2);
+  // The session ends now: no later message processing can be counted on.
   SendMessageW(window_, WM_ENDSESSION, TRUE, 0);
+  EXPECT_EQ(closes_, 3);
   platform_->PumpMessages();
   EXPECT_EQ(closes_, 3);
 }

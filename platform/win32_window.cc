@@ -86,7 +86,13 @@ LRESULT CALLBACK Win32Window::WindowProc(HWND hwnd, UINT message, WPARAM wparam,
         self->RequestClose();
         return TRUE;
       case WM_ENDSESSION:
-        if (wparam) self->RequestClose();
+        // The session really ends: once this message is answered the system
+        // may end the process at any moment, so the handler runs now, even
+        // inside another modal loop.
+        if (wparam) {
+          self->close_requested_ = true;
+          self->RunCloseHandler();
+        }
         return 0;
       default:
         break;

@@ -6,7 +6,9 @@
 // handler, but only while the program processes its messages in Pump(): the
 // program is never interrupted anywhere else. A request that arrives while some
 // other modal loop dispatches messages (a message box) is kept and handled at
-// the next Pump().
+// the next Pump(). The one exception is WM_ENDSESSION for a session that
+// really ends: the system may end the process as soon as the message is
+// answered, so the handler runs at once.
 //
 // When no window can be made (no desktop, as under Wine without a display),
 // everything here still works and simply has no window.
