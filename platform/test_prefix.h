@@ -1,0 +1,55 @@
+// For tests: a throw-away drive C, so that Windows paths such as "C:\FileLoc"
+// are real files that a test can prepare and inspect.
+//
+// On Linux it is a temporary Wine-style prefix (a folder with
+// dosdevices/c: -> drive_c), and WINEPREFIX points at it while the object
+// lives (the old value comes back afterwards): create it before the native
+// platform, which reads WINEPREFIX. On Windows it is the real drive C, which
+// the test programs get to themselves (under Wine each one runs in a private
+// copy of a prefix); what appeared at the top of the drive while the object
+// lived is removed when it goes. Each TempPrefix starts from an empty drive:
+// a nested one puts the outer one's files aside until it goes.
+#ifndef ZEL_PLATFORM_TEST_PREFIX_H_
+#define ZEL_PLATFORM_TEST_PREFIX_H_
+
+#include <memory>
+#include <string>
+
+namespace zel {
+
+class TempPrefix {
+ public:
+  TempPrefix();  // throws std::runtime_error when the prefix cannot be made
+  ~TempPrefix();
+  TempPrefix(const TempPrefix&) = delete;
+  TempPrefix& operator=(const TempPrefix&) = delete;
+
+  // The prefix folder: what WINEPREFIX holds, for child processes and for
+  // host files beside the drive. Empty on Windows, where children share this
+  // process's drive C.
+  const std::string& prefix() const { return prefix_; }
+
+  // Host path of a Windows path on drive C ("C:\Cluster\PO.in").
+  std::string HostPath(const std::string& windows_path) const;
+  // Creates the folder of a Windows path on drive C, and its parents.
+  void MakeFolder(const std::string& windows_path) const;
+  // Writes a file (creating its folders), replacing what it held.
+  void WriteFile(const std::string& windows_path, const std::string& contents) const;
+  // The file's bytes; "" when it is missing.
+  std::string ReadFile(const std::string& windows_path) const;
+  bool Exists(const std::string& windows_path) const;
+  // Removes a file or an empty folder; nothing when it is missing.
+  void Remove(const std::string& windows_path) const;
+
+ private:
+  // What the prefix put aside while it lives (an environment variable, the
+  // outer prefix's files) and gives back when it goes.
+  struct PutAside;
+
+  std::string prefix_;
+  std::unique_ptr<PutAside> put_aside_;
+};
+
+}  // namespace zel
+
+#endif  // ZEL_PLATFORM_TEST_PREFIX_H_
