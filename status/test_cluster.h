@@ -14,8 +14,8 @@
 
 #include "databank/store.h"
 #include "platform/test_platform.h"
+#include "platform/test_prefix.h"
 #include "status/registry.h"
-#include "status/test_prefix.h"
 
 namespace zel {
 
@@ -25,6 +25,7 @@ class TestCluster {
   static constexpr int64_t kWatchdogMs = 3LL * 3600 * 1000;
 
   TestCluster() {
+    prefix.MakeFolder("C:\\Cluster");
     OnSleep(nullptr);
     NewProcess();
   }
@@ -44,7 +45,7 @@ class TestCluster {
     };
   }
 
-  TestPrefix prefix;  // first: sets WINEPREFIX before the platform is made
+  TempPrefix prefix;  // first: sets WINEPREFIX before the platform is made
   TestPlatform platform;
   std::unique_ptr<DatabankStore> store;
   std::unique_ptr<StatusRegistry> registry;
