@@ -1,7 +1,5 @@
 #include "tests/cluster_sandbox.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,56 +12,13 @@ namespace zel {
 namespace fs = std::filesystem;
 
 ClusterSandbox::ClusterSandbox(bool bare) {
-  std::string pattern = (fs::temp_directory_path() / "zel-cluster-XXXXXX").string();
-  if (mkdtemp(pattern.data()) != nullptr) root_ = pattern;
-  fs::create_directories(fs::path(root_) / "drive_c");
-  fs::create_directories(fs::path(root_) / "dosdevices");
-  fs::create_directory_symlink("../drive_c", fs::path(root_) / "dosdevices" / "c:");
-  if (const char* old = getenv("WINEPREFIX")) {
-    had_old_prefix_ = true;
-    old_prefix_ = old;
-  }
-  setenv("WINEPREFIX", root_.c_str(), 1);
   if (bare) return;
-  fs::create_directories(HostPath(kClusterFolder));
-  fs::create_directories(HostPath(kTempFolder));
+  MakeFolder(kClusterFolder);
+  MakeFolder(kTempFolder);
   WriteDatabank(
       kFileLoc,
       {{"Temporary path", kTempFolder}, {"STATUS", kStatusDatabank}, {"ZELC PO Input", kPoInput}});
   WriteDatabank(kStatusDatabank, {{"Local ID", kLocalId}});
-}
-
-ClusterSandbox::~ClusterSandbox() {
-  if (had_old_prefix_) {
-    setenv("WINEPREFIX", old_prefix_.c_str(), 1);
-  } else {
-    unsetenv("WINEPREFIX");
-  }
-  std::error_code ignored;
-  if (!root_.empty()) fs::remove_all(root_, ignored);
-}
-
-std::string ClusterSandbox::HostPath(const std::string& windows_path) const {
-  std::string rest = windows_path.substr(windows_path.find(':') + 1);
-  for (char& c : rest) {
-    if (c == '\\') c = '/';
-  }
-  return root_ + "/drive_c" + rest;
-}
-
-void ClusterSandbox::WriteFile(const std::string& windows_path, const std::string& contents) const {
-  fs::path path = HostPath(windows_path);
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << contents;
-}
-
-std::string ClusterSandbox::ReadFile(const std::string& windows_path) const {
-  return ReadHostFile(HostPath(windows_path));
-}
-
-bool ClusterSandbox::Exists(const std::string& windows_path) const {
-  return fs::exists(HostPath(windows_path));
 }
 
 void ClusterSandbox::InstallProgram(const std::string& host_source,

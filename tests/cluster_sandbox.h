@@ -1,13 +1,15 @@
-// A throw-away cluster for tests: a Wine-style prefix in a temporary folder
-// (dosdevices/c: -> drive_c, WINEPREFIX pointing at it while the object
-// lives) holding the cluster's files, with helpers to write them and to read
-// back databanks and VEZ entries the way the cluster's programs would.
+// A throw-away cluster for tests: a temporary drive C (TempPrefix: a
+// Wine-style prefix, WINEPREFIX pointing at it while the object lives) holding
+// the cluster's files, with helpers to write them and to read back databanks
+// and VEZ entries the way the cluster's programs would.
 #ifndef ZEL_TESTS_CLUSTER_SANDBOX_H_
 #define ZEL_TESTS_CLUSTER_SANDBOX_H_
 
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/test_prefix.h"
 
 namespace zel {
 
@@ -21,25 +23,13 @@ constexpr char kPoInput[] = "C:\\Cluster\\PO.in";
 constexpr char kTempFolder[] = "C:\\Temp";
 constexpr char kLocalId[] = "10.0.0.7";
 
-class ClusterSandbox {
+class ClusterSandbox : public TempPrefix {
  public:
   // Makes the prefix and, unless `bare`, the usual cluster: "C:\FileLoc" with
   // "Temporary path", "STATUS" and "ZELC PO Input", and a STATUS databank that
   // holds only "Local ID".
   explicit ClusterSandbox(bool bare = false);
-  ~ClusterSandbox();
-  ClusterSandbox(const ClusterSandbox&) = delete;
-  ClusterSandbox& operator=(const ClusterSandbox&) = delete;
 
-  // The prefix folder (what WINEPREFIX holds).
-  const std::string& root() const { return root_; }
-  // Host path of a Windows path on drive C ("C:\Cluster\PO.in").
-  std::string HostPath(const std::string& windows_path) const;
-
-  void WriteFile(const std::string& windows_path, const std::string& contents) const;
-  // The file's bytes; "" when it is missing.
-  std::string ReadFile(const std::string& windows_path) const;
-  bool Exists(const std::string& windows_path) const;
   // Copies a host file into the prefix, executable.
   void InstallProgram(const std::string& host_source, const std::string& windows_target) const;
 
@@ -48,11 +38,6 @@ class ClusterSandbox {
   // The value of the first entry of `key` (letter case ignored), trimmed; ""
   // when there is none.
   std::string Value(const std::string& databank, const std::string& key) const;
-
- private:
-  std::string root_;
-  std::string old_prefix_;
-  bool had_old_prefix_ = false;
 };
 
 // The bytes of a host file; "" when it is missing.

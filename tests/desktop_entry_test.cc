@@ -31,7 +31,7 @@ TEST(DesktopEntryTest, XdgOpenHandsAZelLinkToKesta) {
     GTEST_SKIP() << "xdg-open is not installed (package xdg-utils)";
   }
   ClusterSandbox cluster;
-  const fs::path home = fs::path(cluster.root()) / "home";
+  const fs::path home = fs::path(cluster.prefix()) / "home";
   const fs::path data_home = home / ".local" / "share";
   fs::create_directories(data_home / "applications");
   fs::create_directories(home / ".config");

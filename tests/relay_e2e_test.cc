@@ -37,7 +37,7 @@ class RelayEndToEndTest : public ::testing::Test {
     return WaitForExit(StartKesta(args), kRunBoundSeconds);
   }
 
-  std::string stderr_path() const { return cluster.root() + "/kesta.stderr"; }
+  std::string stderr_path() const { return cluster.prefix() + "/kesta.stderr"; }
   std::string KestaStderr() const { return ReadHostFile(stderr_path()); }
 
   // Installs the stand-in under `name` ("ZELC", "Mendra") in C:\Cluster.
