@@ -10,13 +10,13 @@ TEST(FractionTextTest, WritesTheSubSecondPartWithoutLeadingZero) {
     float time_of_day;
     const char* expected;
   } cases[] = {
-      {53695.0f, ""},                // whole second: nothing
+      {53695.0f, ""},  // whole second: nothing
       {0.5f, ".5"},
-      {53695.015625f, ".015625"},    // 1/64, exact in single precision
+      {53695.015625f, ".015625"},  // 1/64, exact in single precision
       {53695.01171875f, ".01171875"},
       {0.4296875f, ".4296875"},
       {0.5390625f, ".5390625"},
-      {0.1f, ".1"},                  // 0.100000001 in single precision: seven digits
+      {0.1f, ".1"},  // 0.100000001 in single precision: seven digits
       {12.25f, ".25"},
   };
   for (const auto& c : cases) {

@@ -17,11 +17,16 @@ char AnsiUpper(char c) {
   // Latin-1 letters: à..þ map to À..Þ, except ÷ (0xF7).
   if (b >= 0xE0 && b <= 0xFE && b != 0xF7) return static_cast<char>(b - 32);
   switch (b) {
-    case 0x9A: return static_cast<char>(0x8A);  // š -> Š
-    case 0x9C: return static_cast<char>(0x8C);  // œ -> Œ
-    case 0x9E: return static_cast<char>(0x8E);  // ž -> Ž
-    case 0xFF: return static_cast<char>(0x9F);  // ÿ -> Ÿ
-    default: return c;
+    case 0x9A:
+      return static_cast<char>(0x8A);  // š -> Š
+    case 0x9C:
+      return static_cast<char>(0x8C);  // œ -> Œ
+    case 0x9E:
+      return static_cast<char>(0x8E);  // ž -> Ž
+    case 0xFF:
+      return static_cast<char>(0x9F);  // ÿ -> Ÿ
+    default:
+      return c;
   }
 }
 
@@ -30,11 +35,16 @@ char AnsiLower(char c) {
   if (b >= 'A' && b <= 'Z') return static_cast<char>(b + 32);
   if (b >= 0xC0 && b <= 0xDE && b != 0xD7) return static_cast<char>(b + 32);
   switch (b) {
-    case 0x8A: return static_cast<char>(0x9A);
-    case 0x8C: return static_cast<char>(0x9C);
-    case 0x8E: return static_cast<char>(0x9E);
-    case 0x9F: return static_cast<char>(0xFF);
-    default: return c;
+    case 0x8A:
+      return static_cast<char>(0x9A);
+    case 0x8C:
+      return static_cast<char>(0x9C);
+    case 0x8E:
+      return static_cast<char>(0x9E);
+    case 0x9F:
+      return static_cast<char>(0xFF);
+    default:
+      return c;
   }
 }
 

@@ -43,8 +43,8 @@ struct LocalTime {
 
 // What the file system says about one file.
 struct FileInfo {
-  int64_t size = 0;               // length in bytes
-  int64_t modified_seconds = 0;   // last-modified time, whole seconds since 1970 (UTC)
+  int64_t size = 0;              // length in bytes
+  int64_t modified_seconds = 0;  // last-modified time, whole seconds since 1970 (UTC)
 };
 
 // Outcome of an exclusive create.

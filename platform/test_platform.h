@@ -127,7 +127,7 @@ class TestPlatform : public Platform {
   std::unique_ptr<Platform> native_;
   int fail_left_[static_cast<int>(Op::kCount_)] = {};
   int calls_[static_cast<int>(Op::kCount_)] = {};
-  int64_t day_number_ = 0;     // days since 1970-01-01
+  int64_t day_number_ = 0;  // days since 1970-01-01
   int64_t ms_of_day_ = 0;
   std::map<std::string, std::string> env_;
   std::string program_path_ = "C:\\Cluster\\Kesta.exe";
