@@ -47,6 +47,34 @@ std::string FractionText(float time_of_day) {
   return text;
 }
 
+int64_t DaysFromCivil(int year, int month, int day) {
+  year -= month <= 2;
+  const int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const int64_t yoe = year - era * 400;
+  const int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(int64_t days, int* year, int* month, int* day) {
+  days += 719468;
+  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const int64_t doe = days - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int64_t m = mp < 10 ? mp + 3 : mp - 9;
+  *year = static_cast<int>(yoe + era * 400 + (m <= 2));
+  *month = static_cast<int>(m);
+  *day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+}
+
+int64_t AbsoluteMs(const LocalTime& t) {
+  int64_t days = DaysFromCivil(t.year, t.month, t.day);
+  int64_t seconds = days * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+  return seconds * 1000 + t.nanosecond / 1000000;
+}
+
 int RoundToEvenSecond(float time_of_day) {
   return static_cast<int>(std::nearbyint(static_cast<double>(time_of_day)));
 }

@@ -8,6 +8,7 @@
 #ifndef ZEL_COMMON_CLOCK_H_
 #define ZEL_COMMON_CLOCK_H_
 
+#include <cstdint>
 #include <string>
 
 #include "platform/platform.h"
@@ -25,6 +26,15 @@ std::string TimeText(const LocalTime& t);
 // The fraction of the second in `time_of_day`: "" on a whole second, else
 // ".5", ".015625", ... (at most seven significant digits).
 std::string FractionText(float time_of_day);
+
+// Days since 1970-01-01 of a civil date (proleptic Gregorian calendar), and
+// back.
+int64_t DaysFromCivil(int year, int month, int day);
+void CivilFromDays(int64_t days, int* year, int* month, int* day);
+
+// Milliseconds since 1970-01-01 of a local date and time (no time zone
+// arithmetic: only differences are used, so waits can span midnight).
+int64_t AbsoluteMs(const LocalTime& t);
 
 // Time of day rounded to the nearest whole second, a tie going to the even
 // second (the mark of the one-second wait passes).

@@ -52,5 +52,24 @@ TEST(ClockTextTest, MarksRoundHalfToEven) {
   EXPECT_EQ(RoundToEvenSecond(11.6f), 12);
 }
 
+TEST(CalendarTest, DaysAndDatesRoundTripAcrossMonthAndLeapBoundaries) {
+  struct Case {
+    int year, month, day;
+    int64_t days;
+  } cases[] = {{1970, 1, 1, 0}, {2000, 2, 29, 11016}, {2026, 12, 31, 20818}, {2027, 1, 1, 20819}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(DaysFromCivil(c.year, c.month, c.day), c.days);
+    int y = 0, m = 0, d = 0;
+    CivilFromDays(c.days, &y, &m, &d);
+    EXPECT_EQ(y * 10000 + m * 100 + d, c.year * 10000 + c.month * 100 + c.day);
+  }
+}
+
+TEST(CalendarTest, AbsoluteTimeRunsOnAcrossMidnight) {
+  LocalTime before{2026, 12, 31, 23, 59, 59, 500000000};
+  LocalTime after{2027, 1, 1, 0, 0, 1, 0};
+  EXPECT_EQ(AbsoluteMs(after) - AbsoluteMs(before), 1500);
+}
+
 }  // namespace
 }  // namespace zel

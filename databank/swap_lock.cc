@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/clock.h"
 #include "common/paths.h"
 #include "common/text.h"
 #include "databank/io_log.h"
@@ -17,15 +18,6 @@ constexpr std::string_view kFileLocation = "C:\\FileLoc";
 // something of that name exists (a folder, say), this many passes in a row
 // mean that it never will be: the lock is given up instead of waiting forever.
 constexpr int kPhantomPasses = 200;
-
-int64_t DaysFromCivil(int y, int m, int d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
 
 // Starts or goes on with a wait that found the swap file now; true once it has
 // lasted more than the time-out. A clock set back starts the wait again.
@@ -62,12 +54,6 @@ std::string WriterSwapPath(Platform& platform, std::string_view temp_dir, std::s
   std::string file_part = platform.StoredName(std::string(name));
   if (file_part.empty()) file_part = LastComponent(name);
   return SwapPath(temp_dir, name, file_part);
-}
-
-int64_t AbsoluteMs(const LocalTime& t) {
-  int64_t days = DaysFromCivil(t.year, t.month, t.day);
-  int64_t seconds = days * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
-  return seconds * 1000 + t.nanosecond / 1000000;
 }
 
 SwapLock::SwapLock(Platform* platform, std::string path, bool held)

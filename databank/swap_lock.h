@@ -40,10 +40,6 @@ std::string SwapPath(std::string_view temp_dir, std::string_view name, std::stri
 // directory), or the name's last component when the databank does not exist.
 std::string WriterSwapPath(Platform& platform, std::string_view temp_dir, std::string_view name);
 
-// Milliseconds since 1970-01-01 of a local date and time (no time zone
-// arithmetic: only differences are used).
-int64_t AbsoluteMs(const LocalTime& t);
-
 // A taken (or, when the swap file could not be made, untaken) write lock.
 // Releasing deletes the swap file; the destructor releases a lock still held.
 class SwapLock {
