@@ -192,32 +192,31 @@ class PosixPlatform : public Platform {
   }
 
   // ---- Files -------------------------------------------------------------
+  // Every operation on an existing file first tries the path with each name
+  // as given, which is what the mapping gives whenever that path exists; only
+  // when that finds nothing are the names matched without regard to case.
   bool FileExists(const std::string& path) override {
-    std::string posix;
-    return paths_.ToPosix(path, &posix) && IsRegularFile(posix);
+    struct stat st;
+    return StatPath(path, &st, nullptr) && S_ISREG(st.st_mode);
   }
 
   std::string StoredName(const std::string& path) override {
+    struct stat st;
     std::string posix;
-    if (!paths_.ToPosix(path, &posix) || !IsRegularFile(posix)) return "";
+    if (!StatPath(path, &st, &posix) || !S_ISREG(st.st_mode)) return "";
     return AnsiFromUtf8(posix.substr(posix.find_last_of('/') + 1));
   }
 
   bool Stat(const std::string& path, FileInfo* info) override {
-    std::string posix;
     struct stat st;
-    if (!paths_.ToPosix(path, &posix) || stat(posix.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-      return false;
-    }
+    if (!StatPath(path, &st, nullptr) || !S_ISREG(st.st_mode)) return false;
     info->size = st.st_size;
     info->modified_seconds = st.st_mtim.tv_sec;
     return true;
   }
 
   bool ReadAll(const std::string& path, std::string* contents) override {
-    std::string posix;
-    if (!paths_.ToPosix(path, &posix)) return false;
-    int fd = open(posix.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = OpenPath(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     bool ok = ReadFully(fd, contents);
     close(fd);
@@ -225,9 +224,7 @@ class PosixPlatform : public Platform {
   }
 
   bool Append(const std::string& path, std::string_view data) override {
-    std::string posix;
-    if (!paths_.ToPosix(path, &posix)) return false;
-    int fd = open(posix.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    int fd = OpenPath(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC);
     if (fd < 0) return false;
     bool ok = WriteFully(fd, data);
     if (close(fd) != 0) ok = false;
@@ -235,9 +232,7 @@ class PosixPlatform : public Platform {
   }
 
   std::unique_ptr<UpdateFile> OpenForUpdate(const std::string& path) override {
-    std::string posix;
-    if (!paths_.ToPosix(path, &posix)) return nullptr;
-    int fd = open(posix.c_str(), O_RDWR | O_CLOEXEC);
+    int fd = OpenPath(path, O_RDWR | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -280,7 +275,10 @@ class PosixPlatform : public Platform {
 
   bool RemoveFile(const std::string& path) override {
     std::string posix;
-    return paths_.ToPosix(path, &posix) && unlink(posix.c_str()) == 0;
+    if (!paths_.ToPosixAsGiven(path, &posix)) return false;
+    if (unlink(posix.c_str()) == 0) return true;
+    bool found = false;
+    return paths_.ToPosixAfterMiss(path, &posix, &found) && found && unlink(posix.c_str()) == 0;
   }
 
   // ---- Process -----------------------------------------------------------
@@ -385,6 +383,34 @@ class PosixPlatform : public Platform {
   }
 
  private:
+  // stat() of what `path` names, and its POSIX path when `posix_out` is given.
+  bool StatPath(const std::string& path, struct stat* st, std::string* posix_out) {
+    std::string posix;
+    if (!paths_.ToPosixAsGiven(path, &posix)) return false;
+    if (stat(posix.c_str(), st) != 0) {
+      bool found = false;
+      if (!paths_.ToPosixAfterMiss(path, &posix, &found) || !found ||
+          stat(posix.c_str(), st) != 0) {
+        return false;
+      }
+    }
+    if (posix_out != nullptr) *posix_out = std::move(posix);
+    return true;
+  }
+
+  // Opens what `path` names; -1 on failure. With O_CREAT a file is created
+  // only when no name of any letter case matches: the first try never creates.
+  int OpenPath(const std::string& path, int flags) {
+    std::string posix;
+    if (!paths_.ToPosixAsGiven(path, &posix)) return -1;
+    int fd = open(posix.c_str(), flags & ~O_CREAT);
+    if (fd >= 0) return fd;
+    bool found = false;
+    if (!paths_.ToPosixAfterMiss(path, &posix, &found)) return -1;
+    if (!found && (flags & O_CREAT) == 0) return -1;
+    return open(posix.c_str(), flags, 0666);
+  }
+
   // The POSIX path of the program file named by `windows_path`; "" when
   // there is none. A name ending in ".exe" is also tried without it, so a
   // Linux build registered under its Windows name is found.

@@ -74,6 +74,13 @@ TEST_F(PosixPlatformTest, FilesAreFoundWithoutRegardToCase) {
   EXPECT_FALSE(p.FileExists("C:\\Cluster"));  // a folder is no file
   EXPECT_FALSE(p.FileExists("C:\\Cluster\\none"));
   EXPECT_FALSE(p.FileExists("Q:\\Cluster\\STATUS"));
+  // A name looked for in vain is looked for again: another process may have
+  // created it, in other letters, a moment later.
+  EXPECT_FALSE(p.FileExists("C:\\Cluster\\DSP.TMP"));
+  box_.WriteFile("prefix/drive_c/Cluster/dsp.tmp", "");
+  EXPECT_TRUE(p.FileExists("C:\\Cluster\\DSP.TMP"));
+  EXPECT_EQ(p.StoredName("C:\\CLUSTER\\DSP.TMP"), "dsp.tmp");
+  ASSERT_TRUE(p.RemoveFile("C:\\Cluster\\DSP.TMP"));
   EXPECT_EQ(p.StoredName("c:/CLUSTER/Status"), "STATUS");
   EXPECT_EQ(p.StoredName("C:\\Cluster\\none"), "");
   EXPECT_EQ(p.StoredName("C:\\Cluster"), "");

@@ -82,9 +82,17 @@ bool DecodeUtf8(std::string_view text, size_t* i, uint32_t* cp) {
   return true;
 }
 
+bool IsAscii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string Utf8FromAnsi(std::string_view ansi) {
+  if (IsAscii(ansi)) return std::string(ansi);  // the same bytes in both
   std::string out;
   out.reserve(ansi.size());
   for (char c : ansi) AppendUtf8(CodePointOf(static_cast<unsigned char>(c)), &out);
@@ -92,6 +100,7 @@ std::string Utf8FromAnsi(std::string_view ansi) {
 }
 
 std::string AnsiFromUtf8(std::string_view utf8) {
+  if (IsAscii(utf8)) return std::string(utf8);
   std::string out;
   out.reserve(utf8.size());
   size_t i = 0;

@@ -24,6 +24,12 @@ std::string Join(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
+// Join in place.
+void AppendName(std::string* dir, std::string_view name) {
+  if (dir->empty() || dir->back() != '/') dir->push_back('/');
+  dir->append(name);
+}
+
 // The folder above `dir` (an absolute POSIX path); "/" stays "/".
 std::string Parent(const std::string& dir) {
   size_t slash = dir.find_last_of('/');
@@ -49,15 +55,17 @@ std::string RealPath(const std::string& path) {
   return out;
 }
 
-// Splits on any of `separators`, dropping empty parts and "."; ".." removes
-// the part before it. Returns how many ".." found nothing left to remove.
-int SplitNormalized(std::string_view text, const char* separators,
+// Splits at each character for which `is_separator` holds, dropping empty
+// parts and "."; ".." removes the part before it. Returns how many ".." found
+// nothing left to remove.
+template <typename IsSeparatorFn>
+int SplitNormalized(std::string_view text, IsSeparatorFn is_separator,
                     std::vector<std::string>* parts) {
   int climbs_above = 0;
   size_t i = 0;
   while (i <= text.size()) {
-    size_t end = text.find_first_of(separators, i);
-    if (end == std::string_view::npos) end = text.size();
+    size_t end = i;
+    while (end < text.size() && !is_separator(text[end])) ++end;
     std::string_view part = text.substr(i, end - i);
     if (part == "..") {
       if (parts->empty()) {
@@ -79,7 +87,8 @@ std::string Resolved(const std::string& absolute) {
   std::string whole = RealPath(absolute);
   if (!whole.empty()) return whole;
   std::vector<std::string> parts;
-  SplitNormalized(absolute, "/", &parts);
+  SplitNormalized(
+      absolute, [](char c) { return c == '/'; }, &parts);
   for (size_t keep = parts.size(); keep-- > 0;) {
     std::string head = "/";
     for (size_t k = 0; k < keep; ++k) head = Join(head, parts[k]);
@@ -91,25 +100,41 @@ std::string Resolved(const std::string& absolute) {
   return absolute;
 }
 
-// The entry of folder `dir` that `name` (Windows-1252) names: the exact name
-// when it exists, else one that differs only in letter case; "" when none.
-std::string FindEntry(const std::string& dir, const std::string& name) {
-  std::string exact = Utf8FromAnsi(name);
-  struct stat st;
-  if (lstat(Join(dir, exact).c_str(), &st) == 0) return exact;
-  DIR* folder = opendir(dir.c_str());
-  if (folder == nullptr) return "";
+// The entry of the open folder `folder` that `name` (Windows-1252) names
+// when no entry has exactly the name `exact` (its UTF-8 spelling) was found a
+// moment ago: one that differs only in letter case, the first in byte order;
+// `exact` itself when it has appeared since. "" when none.
+std::string FindCaseVariant(DIR* folder, const std::string& name, const std::string& exact) {
   std::string best;
   while (const dirent* entry = readdir(folder)) {
-    std::string on_disk = entry->d_name;
+    std::string_view on_disk = entry->d_name;
+    if (on_disk == exact) return exact;
     if (on_disk == "." || on_disk == "..") continue;
     std::string ansi = AnsiFromUtf8(on_disk);
     // A name that Windows-1252 cannot spell has no Windows name to match.
     if (Utf8FromAnsi(ansi) != on_disk) continue;
     if (EqualsIgnoreCase(ansi, name) && (best.empty() || on_disk < best)) best = on_disk;
   }
-  closedir(folder);
   return best;
+}
+
+// FindCaseVariant on the folder at `dir`; "" when it cannot be read.
+std::string FindCaseVariantIn(const std::string& dir, const std::string& name,
+                              const std::string& exact) {
+  DIR* folder = opendir(dir.c_str());
+  if (folder == nullptr) return "";
+  std::string found = FindCaseVariant(folder, name, exact);
+  closedir(folder);
+  return found;
+}
+
+// The entry of folder `dir` that `name` (Windows-1252) names: the exact name
+// when it exists, else one that differs only in letter case; "" when none.
+std::string FindEntry(const std::string& dir, const std::string& name) {
+  std::string exact = Utf8FromAnsi(name);
+  struct stat st;
+  if (lstat(Join(dir, exact).c_str(), &st) == 0) return exact;
+  return FindCaseVariantIn(dir, name, exact);
 }
 
 // True when `folder` (resolved) holds `path` (resolved) or is it.
@@ -153,6 +178,15 @@ std::string WinePaths::PrefixFromEnvironment() {
 std::string WinePaths::DriveFolder(char letter) const {
   if (!IsAsciiLetter(letter)) return "";
   char lower = static_cast<char>(letter | 0x20);
+  Drive& drive = drives_[lower - 'a'];
+  if (!drive.looked_up) {
+    drive.folder = LookUpDrive(lower);
+    drive.looked_up = true;
+  }
+  return drive.folder;
+}
+
+std::string WinePaths::LookUpDrive(char lower) const {
   std::string entry = prefix_ + "/dosdevices/" + lower + ":";
   struct stat st;
   if (stat(entry.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? entry : "";
@@ -160,46 +194,140 @@ std::string WinePaths::DriveFolder(char letter) const {
   return "";
 }
 
+void WinePaths::LookUpAllDrives() const {
+  if (all_drives_looked_up_) return;
+  all_drives_looked_up_ = true;
+  // One reading of the folder tells which letters have an entry; only those
+  // need a look of their own.
+  DIR* folder = opendir((prefix_ + "/dosdevices").c_str());
+  if (folder == nullptr) return;  // DriveFolder looks at each letter
+  bool listed[26] = {};
+  while (const dirent* entry = readdir(folder)) {
+    const char* name = entry->d_name;
+    if (name[0] >= 'a' && name[0] <= 'z' && name[1] == ':' && name[2] == '\0') {
+      listed[name[0] - 'a'] = true;
+    }
+  }
+  closedir(folder);
+  for (int i = 0; i < 26; ++i) {
+    if (listed[i] || drives_[i].looked_up) continue;
+    drives_[i].folder = i == 'z' - 'a' ? "/" : "";
+    drives_[i].looked_up = true;
+  }
+}
+
+const std::string& WinePaths::RealDriveFolder(char lower) const {
+  Drive& drive = drives_[lower - 'a'];
+  if (!drive.resolved) {
+    std::string folder = DriveFolder(lower);
+    drive.real_folder = folder.empty() ? "" : RealPath(folder);
+    drive.resolved = true;
+  }
+  return drive.real_folder;
+}
+
 char WinePaths::CurrentDrive() const {
   std::string here = ToWindows(CurrentDirectory());
   return here.empty() ? 'Z' : here[0];
 }
 
-bool WinePaths::ToPosix(std::string_view windows_path, std::string* posix_path) const {
+bool WinePaths::Split(std::string_view windows_path, std::string* base,
+                      std::vector<std::string>* parts) const {
   std::string_view path = windows_path;
   if (path.find('\0') != std::string_view::npos) return false;
-  std::string base;
   bool relative = false;
   if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
     return false;  // UNC name
   } else if (path.size() >= 2 && path[1] == ':' && IsAsciiLetter(path[0])) {
-    base = DriveFolder(path[0]);
+    *base = DriveFolder(path[0]);
     path.remove_prefix(2);
   } else if (!path.empty() && IsSeparator(path[0])) {
-    base = DriveFolder(CurrentDrive());
+    *base = DriveFolder(CurrentDrive());
   } else {
-    base = CurrentDirectory();
+    *base = CurrentDirectory();
     relative = true;
   }
-  if (base.empty()) return false;
-
-  std::vector<std::string> parts;
-  int climbs = SplitNormalized(path, "\\/", &parts);
+  if (base->empty()) return false;
+  int climbs = SplitNormalized(path, IsSeparator, parts);
   if (relative) {
-    while (climbs-- > 0) base = Parent(base);
+    while (climbs-- > 0) *base = Parent(*base);
+  }
+  return true;
+}
+
+bool WinePaths::ToPosixAsGiven(std::string_view windows_path, std::string* posix_path) const {
+  std::string base;
+  std::vector<std::string> parts;
+  if (!Split(windows_path, &base, &parts)) return false;
+  for (const std::string& part : parts) AppendName(&base, Utf8FromAnsi(part));
+  *posix_path = std::move(base);
+  return true;
+}
+
+bool WinePaths::ToPosix(std::string_view windows_path, std::string* posix_path) const {
+  return Map(windows_path, false, posix_path, nullptr);
+}
+
+bool WinePaths::ToPosixAfterMiss(std::string_view windows_path, std::string* posix_path,
+                                 bool* all_found) const {
+  return Map(windows_path, true, posix_path, all_found);
+}
+
+bool WinePaths::Map(std::string_view windows_path, bool missing_as_given, std::string* posix_path,
+                    bool* all_found) const {
+  if (all_found != nullptr) *all_found = true;
+  std::string base;
+  std::vector<std::string> parts;
+  if (!Split(windows_path, &base, &parts)) return false;
+  const size_t n = parts.size();
+
+  // The path with every name as given, and where each name ends in it.
+  std::vector<std::string> names(n);
+  std::vector<size_t> ends(n);
+  std::string exact = base;
+  for (size_t i = 0; i < n; ++i) {
+    names[i] = Utf8FromAnsi(parts[i]);
+    AppendName(&exact, names[i]);
+    ends[i] = exact.size();
+  }
+  // Mostly the path exists as given: then every name matches itself, and one
+  // look at the whole path settles it.
+  struct stat st;
+  if (n == 0 || (!missing_as_given && lstat(exact.c_str(), &st) == 0)) {
+    *posix_path = std::move(exact);
+    return true;
   }
 
-  std::string result = base;
-  bool matching = true;  // false once a part did not exist: nothing below it can
-  for (const std::string& part : parts) {
-    std::string name;
-    if (matching) name = FindEntry(result, part);
-    if (name.empty()) {
-      matching = false;
-      name = Utf8FromAnsi(part);
-    }
-    result = Join(result, name);
+  // Else the names match as given up to the longest leading part that exists
+  // (`k` names; the part with k + 1 names was just found missing); from there
+  // on, name by name. Mostly only the last name is missing and its folder can
+  // be read at once. Should the whole path exist after all (the caller's
+  // attempt failed for another reason, or it has just been created), the
+  // reading finds the name as given.
+  auto leading = [&](size_t k) { return exact.substr(0, k == 0 ? base.size() : ends[k - 1]); };
+  size_t k = n - 1;
+  std::string result = leading(k);
+  std::string name;
+  if (DIR* folder = opendir(result.c_str())) {
+    name = FindCaseVariant(folder, parts[k], names[k]);
+    closedir(folder);
+  } else {
+    while (k > 0 && lstat(leading(k).c_str(), &st) != 0) --k;
+    result = leading(k);
+    name = FindCaseVariantIn(result, parts[k], names[k]);
   }
+  // A name that matches nothing is kept as given (a new file gets exactly
+  // that name), and nothing below it can match.
+  bool matching = !name.empty();
+  AppendName(&result, matching ? name : names[k]);
+  for (size_t i = k + 1; i < n; ++i) {
+    if (matching) {
+      name = FindEntry(result, parts[i]);
+      matching = !name.empty();
+    }
+    AppendName(&result, matching ? name : names[i]);
+  }
+  if (all_found != nullptr) *all_found = matching;
   *posix_path = std::move(result);
   return true;
 }
@@ -210,12 +338,12 @@ std::string WinePaths::ToWindows(std::string_view posix_path) const {
   if (absolute[0] != '/') absolute = Join(CurrentDirectory(), absolute);
   std::string real = Resolved(absolute);
 
+  LookUpAllDrives();
   char letter = 0;
   std::string holder;
   for (char l = 'a'; l <= 'z'; ++l) {
-    std::string folder = DriveFolder(l);
-    if (folder.empty()) continue;
-    std::string real_folder = RealPath(folder);
+    if (DriveFolder(l).empty()) continue;
+    const std::string& real_folder = RealDriveFolder(l);
     if (real_folder.empty() || !Holds(real_folder, real)) continue;
     if (letter == 0 || real_folder.size() > holder.size()) {
       letter = l;

@@ -26,11 +26,22 @@
 // The other way, a POSIX path becomes a Windows path on the drive whose folder
 // (symbolic links resolved) holds it most closely; when no drive holds it,
 // "Z:" followed by the path. A drive's root is "C:\".
+//
+// Cost: a `WinePaths` looks at each drive's entry once and remembers it (and
+// where it leads) for its life, since Wine's drive links do not change while a
+// program runs; a program makes one. The mapped paths still go through the
+// link, so a link pointed elsewhere is followed. Names are never remembered: a
+// path is looked at whole first, and only when it does not exist as given are
+// folders read to match its names, so a file another process has just
+// created, in any letter case, is always found. Not for use from several
+// threads at once.
 #ifndef ZEL_PLATFORM_POSIX_WINE_PATHS_H_
 #define ZEL_PLATFORM_POSIX_WINE_PATHS_H_
 
+#include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zel {
 
@@ -46,6 +57,19 @@ class WinePaths {
   // drive is missing or the name has no place on Linux.
   bool ToPosix(std::string_view windows_path, std::string* posix_path) const;
 
+  // The POSIX path with every name as given, without looking at the disk
+  // beyond the drive: what ToPosix gives whenever that path exists. False
+  // where ToPosix is false. Lets a caller try an operation on it first and map
+  // the name only when that finds nothing.
+  bool ToPosixAsGiven(std::string_view windows_path, std::string* posix_path) const;
+
+  // ToPosix after an operation on ToPosixAsGiven's path found nothing: the
+  // same answer without looking at that path again. `*all_found` is false when
+  // some name matched no entry: then nothing is there to act on (unless the
+  // operation creates it).
+  bool ToPosixAfterMiss(std::string_view windows_path, std::string* posix_path,
+                        bool* all_found) const;
+
   // The Windows path (Windows-1252) for a POSIX path (UTF-8), absolute or
   // relative to the current directory. Symbolic links are resolved; a part
   // that does not exist yet is kept as written.
@@ -58,10 +82,33 @@ class WinePaths {
   const std::string& prefix() const { return prefix_; }
 
  private:
+  // What is known of one drive letter.
+  struct Drive {
+    bool looked_up = false;
+    std::string folder;  // DriveFolder's answer
+    bool resolved = false;
+    std::string real_folder;  // `folder` with its links resolved; "" when missing
+  };
+
+  // DriveFolder without remembering.
+  std::string LookUpDrive(char lower) const;
+  // Looks up every letter at once (ToWindows needs them all).
+  void LookUpAllDrives() const;
+  const std::string& RealDriveFolder(char lower) const;
   // The drive letter (upper case) of the current directory.
   char CurrentDrive() const;
+  // The folder a Windows path starts from and its names (Windows-1252), "."
+  // and ".." already applied; false when the path has no place on Linux.
+  bool Split(std::string_view windows_path, std::string* base,
+             std::vector<std::string>* parts) const;
+
+  // ToPosix; `missing_as_given` skips the look at the path as given.
+  bool Map(std::string_view windows_path, bool missing_as_given, std::string* posix_path,
+           bool* all_found) const;
 
   std::string prefix_;
+  mutable std::array<Drive, 26> drives_;
+  mutable bool all_drives_looked_up_ = false;
 };
 
 // True when the folder of `posix_path` holds another entry whose name differs

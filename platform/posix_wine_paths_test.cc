@@ -57,9 +57,11 @@ TEST_F(WinePathsTest, MapsDrivesAndMatchesComponentsWithoutRegardToCase) {
       {"C:\\CLUSTER\\status", c + "/Cluster/STATUS"},
       {"C:\\cluster\\New.TXT", c + "/Cluster/New.TXT"},  // new file: name as given
       {"C:\\Missing\\Sub\\x", c + "/Missing/Sub/x"},
-      {"C:\\Cluster\\Ab", c + "/Cluster/AB"},    // two matches: first in byte order
-      {"C:\\Cluster\\ab", c + "/Cluster/ab"},    // the exact name wins
-      {"C:\\caf\xE9\\X", c + "/CAF\xC3\x89/x"},  // é matches É
+      {"C:\\cluster\\Missing\\AB", c + "/Cluster/Missing/AB"},  // nothing below a miss
+      {"C:\\Cluster\\STATUS\\x", c + "/Cluster/STATUS/x"},      // a file is no folder
+      {"C:\\Cluster\\Ab", c + "/Cluster/AB"},                   // two matches: first in byte order
+      {"C:\\Cluster\\ab", c + "/Cluster/ab"},                   // the exact name wins
+      {"C:\\caf\xE9\\X", c + "/CAF\xC3\x89/x"},                 // é matches É
       {"C:\\Cluster\\..\\.\\FileLoc", c + "/FileLoc"},
       {"C:\\..\\..\\FileLoc", c + "/FileLoc"},  // never above the root
       {"C:\\Cluster\\\\STATUS\\", c + "/Cluster/STATUS"},
@@ -75,6 +77,51 @@ TEST_F(WinePathsTest, MapsDrivesAndMatchesComponentsWithoutRegardToCase) {
       {std::string("C:\\File\0Loc", 12), "(missing)"},
   };
   for (const Case& k : cases) EXPECT_EQ(Posix(k.windows), k.posix) << k.windows;
+}
+
+TEST_F(WinePathsTest, AsGivenPathKeepsEveryNameAndAfterAMissMatchesWithoutRegardToCase) {
+  const std::string c = box_.via_c();
+  struct Case {
+    std::string windows;
+    std::string as_given;
+    std::string after_miss;
+    bool all_found;
+  } cases[] = {
+      {"C:\\cluster\\status", c + "/cluster/status", c + "/Cluster/STATUS", true},
+      {"C:\\Cluster\\.\\x\\..\\ab", c + "/Cluster/ab", c + "/Cluster/ab", true},
+      {"C:\\Cluster\\New", c + "/Cluster/New", c + "/Cluster/New", false},
+      {"C:\\CLUSTER\\new\\x", c + "/CLUSTER/new/x", c + "/Cluster/new/x", false},
+      {"C:\\caf\xE9", c + "/caf\xC3\xA9", c + "/CAF\xC3\x89", true},
+  };
+  for (const Case& k : cases) {
+    std::string posix;
+    ASSERT_TRUE(paths_.ToPosixAsGiven(k.windows, &posix)) << k.windows;
+    EXPECT_EQ(posix, k.as_given) << k.windows;
+    bool all_found = !k.all_found;
+    ASSERT_TRUE(paths_.ToPosixAfterMiss(k.windows, &posix, &all_found)) << k.windows;
+    EXPECT_EQ(posix, k.after_miss) << k.windows;
+    EXPECT_EQ(all_found, k.all_found) << k.windows;
+  }
+  std::string posix;
+  bool all_found;
+  EXPECT_FALSE(paths_.ToPosixAsGiven("Q:\\x", &posix));
+  EXPECT_FALSE(paths_.ToPosixAfterMiss("\\\\server\\share", &posix, &all_found));
+}
+
+TEST_F(WinePathsTest, NamesAreLookedAtAgainEachTimeButDrivesOnce) {
+  const std::string c = box_.via_c();
+  EXPECT_EQ(Posix("C:\\Cluster\\LOCK.TMP"), c + "/Cluster/LOCK.TMP");
+  // Another process creates it in other letters a moment later.
+  box_.WriteFile("prefix/drive_c/Cluster/lock.tmp", "");
+  EXPECT_EQ(Posix("C:\\Cluster\\LOCK.TMP"), c + "/Cluster/lock.tmp");
+  box_.WriteFile("prefix/drive_c/Cluster/LOCK.TMP", "");
+  EXPECT_EQ(Posix("C:\\Cluster\\LOCK.TMP"), c + "/Cluster/LOCK.TMP");
+
+  // A drive is looked up once; later changes to the links are not seen.
+  EXPECT_EQ(Posix("G:\\x"), "(missing)");
+  box_.LinkDrive('g', box_.root() + "/other");
+  EXPECT_EQ(Posix("G:\\x"), "(missing)");
+  EXPECT_EQ(WinePaths(box_.prefix()).DriveFolder('g'), box_.prefix() + "/dosdevices/g:");
 }
 
 TEST_F(WinePathsTest, NamesWithoutDriveStartFromTheCurrentDirectory) {
