@@ -100,6 +100,23 @@ bool ReadFully(int fd, std::string* contents) {
   }
 }
 
+// Waits for the lock that appenders of this file under Wine hold for their
+// one write: the Windows build locks the byte at offset 2^62 exclusively
+// around it (Wine's appending write is not atomic), and Wine keeps that lock
+// as a POSIX record lock. Taking the same lock makes Linux and Wine appenders
+// to one file wait for each other. Where the file system cannot lock, the
+// append goes ahead without.
+void WaitForAppendLock(int fd) {
+  static_assert(sizeof(off_t) >= 8, "the lock lies beyond 32-bit offsets");
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(1) << 62;
+  lock.l_len = 1;
+  while (fcntl(fd, F_SETLKW, &lock) != 0 && errno == EINTR) {
+  }
+}
+
 bool IsRegularFile(const std::string& posix_path) {
   struct stat st;
   return stat(posix_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -226,8 +243,9 @@ class PosixPlatform : public Platform {
   bool Append(const std::string& path, std::string_view data) override {
     int fd = OpenPath(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC);
     if (fd < 0) return false;
+    WaitForAppendLock(fd);
     bool ok = WriteFully(fd, data);
-    if (close(fd) != 0) ok = false;
+    if (close(fd) != 0) ok = false;  // closing also gives up the lock
     return ok;
   }
 

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "platform/platform.h"
 #include "platform/posix_test_prefix.h"
@@ -113,6 +114,77 @@ TEST_F(PosixPlatformTest, AppendCreatesThenAddsToTheFileOfAnyCase) {
   EXPECT_FALSE(p.Append("Q:\\x", "lost"));            // no such drive
   EXPECT_FALSE(p.Append("C:\\NoFolder\\x", "lost"));  // no such folder
   EXPECT_FALSE(p.Append("C:\\Cluster", "lost"));      // a folder
+}
+
+// Sets or clears the lock that appenders under Wine hold around their write:
+// a POSIX write lock on the byte at offset 2^62.
+bool SetAppendLock(int fd, short type) {
+  struct flock lock = {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(1) << 62;
+  lock.l_len = 1;
+  return fcntl(fd, F_SETLK, &lock) == 0;
+}
+
+// True when /proc/locks shows process `pid` waiting for a lock on the file
+// with inode `inode`, as in
+// "1: -> POSIX  ADVISORY  WRITE 4242 08:01:1234 4611686018427387904 4611686018427387904".
+bool IsWaitingForLock(pid_t pid, ino_t inode) {
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  while (std::getline(locks, line)) {
+    std::istringstream fields(line);
+    std::string number, arrow, kind, advice, mode, owner, device;
+    fields >> number >> arrow >> kind >> advice >> mode >> owner >> device;
+    std::string inode_suffix = ":" + std::to_string(inode);
+    if (arrow == "->" && owner == std::to_string(pid) && device.size() > inode_suffix.size() &&
+        device.compare(device.size() - inode_suffix.size(), inode_suffix.size(), inode_suffix) ==
+            0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(PosixPlatformTest, AppendWaitsWhileAWineAppenderHoldsTheLock) {
+  if (!std::ifstream("/proc/locks")) {
+    GTEST_SKIP() << "no /proc/locks to see a waiting process";
+  }
+  std::string po = box_.WriteFile("prefix/drive_c/Cluster/PO.in", "");
+  int holder = open(po.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  if (!SetAppendLock(holder, F_WRLCK)) {
+    close(holder);
+    GTEST_SKIP() << "this file system has no record locks";
+  }
+  struct stat st;
+  ASSERT_EQ(fstat(holder, &st), 0);
+
+  pid_t appender = fork();
+  ASSERT_GE(appender, 0);
+  if (appender == 0) _exit(platform_->Append("C:\\Cluster\\po.in", "entry\r\n") ? 0 : 1);
+
+  // Until the appender is seen waiting for the lock (bounded; a broken lock
+  // lets it finish at once instead).
+  bool waiting = false;
+  int status = 0;
+  pid_t finished = 0;
+  for (int i = 0; i < 1000 && !waiting && finished == 0; ++i) {
+    waiting = IsWaitingForLock(appender, st.st_ino);
+    if (!waiting) finished = waitpid(appender, &status, WNOHANG);
+    if (!waiting && finished == 0) platform_->SleepMs(10);
+  }
+  EXPECT_TRUE(waiting);
+  EXPECT_EQ(ReadHostFile(po), "");  // nothing written while the lock is held
+
+  ASSERT_TRUE(SetAppendLock(holder, F_UNLCK));
+  if (finished == 0) {
+    ASSERT_EQ(waitpid(appender, &status, 0), appender);
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(ReadHostFile(po), "entry\r\n");
+  close(holder);
 }
 
 TEST_F(PosixPlatformTest, UpdateFileReadsAndWritesInPlace) {
