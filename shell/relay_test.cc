@@ -61,14 +61,8 @@ class RelayTest : public ::testing::Test {
     EXPECT_THROW(relay.Run(), ProcessEnded);
   }
 
-  std::string Status(const std::string& key) { return cluster.Value(kStatusDatabank, key); }
-
-  std::vector<VezEntry> PoEntries() {
-    std::string problems;
-    std::vector<VezEntry> entries = ParseVezEntries(cluster.ReadFile(kPoInput), &problems);
-    EXPECT_EQ(problems, "");
-    return entries;
-  }
+  std::string Status(const std::string& key) { return cluster.Status(key); }
+  std::vector<VezEntry> PoEntries() { return cluster.PoEntries(); }
 
   // "ZELC" installed at C:\Cluster\ZELC.EXE and not running.
   void InstallZelc() {

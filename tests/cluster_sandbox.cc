@@ -1,5 +1,7 @@
 #include "tests/cluster_sandbox.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -106,6 +108,13 @@ std::vector<VezEntry> ParseVezEntries(const std::string& text, std::string* prob
       entries.back().lines.push_back(line);
     }
   }
+  return entries;
+}
+
+std::vector<VezEntry> ClusterSandbox::PoEntries() const {
+  std::string problems;
+  std::vector<VezEntry> entries = ParseVezEntries(ReadFile(kPoInput), &problems);
+  EXPECT_EQ(problems, "") << "in the PO input " << kPoInput;
   return entries;
 }
 

@@ -23,6 +23,18 @@ constexpr char kPoInput[] = "C:\\Cluster\\PO.in";
 constexpr char kTempFolder[] = "C:\\Temp";
 constexpr char kLocalId[] = "10.0.0.7";
 
+// One entry of an interface file: the header line and the lines after it.
+struct VezEntry {
+  std::string header;
+  std::vector<std::string> lines;
+};
+
+// Splits interface-file text into entries. Lines before the first header, a
+// header that is not "--- Entry by VEZ Default on " + MM-DD-YYYY hh:mm:ss
+// [fraction of at most seven significant digits], a line end other than CR LF and a missing last
+// line end are described in `problems`.
+std::vector<VezEntry> ParseVezEntries(const std::string& text, std::string* problems);
+
 class ClusterSandbox : public TempPrefix {
  public:
   // Makes the prefix and, unless `bare`, the usual cluster: "C:\FileLoc" with
@@ -38,6 +50,10 @@ class ClusterSandbox : public TempPrefix {
   // The value of the first entry of `key` (letter case ignored), trimmed; ""
   // when there is none.
   std::string Value(const std::string& databank, const std::string& key) const;
+  // The value of `key` in the STATUS databank.
+  std::string Status(const std::string& key) const { return Value(kStatusDatabank, key); }
+  // The entries of the PO input; a malformed one fails the running test.
+  std::vector<VezEntry> PoEntries() const;
 };
 
 // The bytes of a host file; "" when it is missing.
@@ -49,18 +65,6 @@ std::string DatabankText(const DatabankEntries& entries);
 // Reads databank text. Every line must end with CR LF and be an entry
 // ("key=value" with a key); anything else is described in `problems`.
 DatabankEntries ParseDatabank(const std::string& text, std::string* problems);
-
-// One entry of an interface file: the header line and the lines after it.
-struct VezEntry {
-  std::string header;
-  std::vector<std::string> lines;
-};
-
-// Splits interface-file text into entries. Lines before the first header, a
-// header that is not "--- Entry by VEZ Default on " + MM-DD-YYYY hh:mm:ss
-// [fraction of at most seven significant digits], a line end other than CR LF and a missing last
-// line end are described in `problems`.
-std::vector<VezEntry> ParseVezEntries(const std::string& text, std::string* problems);
 
 }  // namespace zel
 

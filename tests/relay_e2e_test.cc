@@ -54,14 +54,8 @@ class RelayEndToEndTest : public ::testing::Test {
     return lines;
   }
 
-  std::string Status(const std::string& key) { return cluster.Value(kStatusDatabank, key); }
-
-  std::vector<VezEntry> PoEntries() {
-    std::string problems;
-    std::vector<VezEntry> entries = ParseVezEntries(cluster.ReadFile(kPoInput), &problems);
-    EXPECT_EQ(problems, "");
-    return entries;
-  }
+  std::string Status(const std::string& key) { return cluster.Status(key); }
+  std::vector<VezEntry> PoEntries() { return cluster.PoEntries(); }
 
   // Every line of the STATUS databank is an entry and no key appears twice.
   void ExpectStatusWellFormed() {
