@@ -6,14 +6,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
-scripts/install-deps.sh cmake make g++ libgtest-dev libgmock-dev clang-format xdg-utils
+scripts/install-deps.sh cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev clang-format xdg-utils
 
 echo "== formatting"
 mapfile -t sources < <(git ls-files '*.cc' '*.h' 2>/dev/null || find . -name '*.cc' -o -name '*.h')
 clang-format --dry-run --Werror "${sources[@]}"
 
-echo "== Linux build and tests"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+echo "== Linux build (with the benchmarks, so they keep compiling) and tests"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZEL_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
