@@ -27,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zel {
 
@@ -95,6 +96,9 @@ class Platform {
   // The argument text of the command line: what follows the program's own
   // path, not unquoted or decoded.
   virtual std::string CommandText() = 0;
+  // The program's arguments one by one (argv[1] on), as the operating system
+  // splits them, for command-line tools.
+  virtual std::vector<std::string> Arguments() = 0;
   // Full path of the program file ("C:\Cluster\Kesta.exe"); "" when unknown.
   virtual std::string ProgramPath() = 0;
   // Value of an environment variable; "" when it is not set. A POSIX path

@@ -200,12 +200,11 @@ class PosixPlatform : public Platform {
  public:
   PosixPlatform(int argc, char** argv) : paths_(WinePaths::PrefixFromEnvironment()) {
     tzset();
-    std::string joined;
     for (int i = 1; argv != nullptr && i < argc && argv[i] != nullptr; ++i) {
-      if (i > 1) joined += ' ';
-      joined += argv[i];
+      arguments_.push_back(AnsiFromUtf8(argv[i]));
+      if (i > 1) command_text_ += ' ';
+      command_text_ += arguments_.back();
     }
-    command_text_ = AnsiFromUtf8(joined);
   }
 
   // ---- Files -------------------------------------------------------------
@@ -301,6 +300,7 @@ class PosixPlatform : public Platform {
 
   // ---- Process -----------------------------------------------------------
   std::string CommandText() override { return command_text_; }
+  std::vector<std::string> Arguments() override { return arguments_; }
 
   std::string ProgramPath() override {
     if (!program_path_known_) {
@@ -443,6 +443,7 @@ class PosixPlatform : public Platform {
 
   WinePaths paths_;
   std::string command_text_;
+  std::vector<std::string> arguments_;
   std::string program_path_;
   bool program_path_known_ = false;
   std::string caption_;

@@ -323,6 +323,8 @@ TEST(PosixPlatformCommandText, JoinsArgumentsInTheCodePage) {
   char a0[] = "kesta", a1[] = "zel://open", a2[] = "caf\xC3\xA9", a3[] = "\xE4\xB8\xAD";
   char* argv[] = {a0, a1, a2, a3, nullptr};
   EXPECT_EQ(CreateNativePlatform(4, argv)->CommandText(), "zel://open caf\xE9 ?");
+  EXPECT_EQ(CreateNativePlatform(4, argv)->Arguments(),
+            (std::vector<std::string>{"zel://open", "caf\xE9", "?"}));
   EXPECT_EQ(CreateNativePlatform(1, argv)->CommandText(), "");
   EXPECT_EQ(CreateNativePlatform(0, argv)->CommandText(), "");
   EXPECT_EQ(CreateNativePlatform(3, nullptr)->CommandText(), "");

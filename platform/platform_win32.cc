@@ -6,6 +6,8 @@
 // with all three share modes, so that other cluster programs can read, append
 // to, rename and delete a file while this process has it open.
 #include <windows.h>
+// shellapi.h needs windows.h before it.
+#include <shellapi.h>
 
 #include <cstdint>
 #include <memory>
@@ -211,6 +213,16 @@ class Win32Platform : public Platform {
     const wchar_t* line = GetCommandLineW();
     if (line == nullptr) return "";
     return WideToAnsi(ArgumentsAfterProgramPath(line));
+  }
+
+  std::vector<std::string> Arguments() override {
+    std::vector<std::string> arguments;
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr) return arguments;
+    for (int i = 1; i < count; ++i) arguments.push_back(WideToAnsi(wide[i]));
+    LocalFree(wide);
+    return arguments;
   }
 
   std::string ProgramPath() override {

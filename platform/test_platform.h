@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -82,6 +83,7 @@ class TestPlatform : public Platform {
   void UnsetEnv(const std::string& name);
   void SetProgramPath(const std::string& path) { program_path_ = path; }
   void SetCommandText(const std::string& text) { command_text_ = text; }
+  void SetArguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
   void RequestClose() { close_requested_ = true; }
 
   const std::vector<StartRecord>& starts() const { return starts_; }
@@ -106,6 +108,7 @@ class TestPlatform : public Platform {
   bool MoveReplacing(const std::string& from, const std::string& to) override;
   bool RemoveFile(const std::string& path) override;
   std::string CommandText() override;
+  std::vector<std::string> Arguments() override { return arguments_; }
   std::string ProgramPath() override;
   std::string GetEnv(const std::string& name) override;
   bool StartProcess(const std::string& command_line, int show_window) override;
@@ -132,6 +135,7 @@ class TestPlatform : public Platform {
   std::map<std::string, std::string> env_;
   std::string program_path_ = "C:\\Cluster\\Kesta.exe";
   std::string command_text_;
+  std::vector<std::string> arguments_;
   std::string caption_;
   std::string stdout_text_;
   std::string stderr_text_;

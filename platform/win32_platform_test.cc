@@ -22,8 +22,8 @@ namespace zel {
 namespace {
 
 // When this variable names a file, the test program is a child started by
-// StartProcess below: it appends "<show-window code>|<command text>" to that
-// file and ends before any test runs.
+// StartProcess below: it appends "<show-window code>|<command text>|<arguments
+// joined by "/">" to that file and ends before any test runs.
 constexpr wchar_t kChildReportVariable[] = L"ZEL_PLATFORM_TEST_CHILD_REPORT";
 
 const bool kChildReported = [] {
@@ -35,7 +35,12 @@ const bool kChildReported = [] {
   GetStartupInfoW(&startup);
   auto platform = CreateNativePlatform(0, nullptr);
   const int show = (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : -1;
-  platform->Append(WideToAnsi(report), std::to_string(show) + "|" + platform->CommandText());
+  std::string arguments;
+  for (const std::string& argument : platform->Arguments()) {
+    arguments += (arguments.empty() ? "" : "/") + argument;
+  }
+  platform->Append(WideToAnsi(report),
+                   std::to_string(show) + "|" + platform->CommandText() + "|" + arguments);
   ExitProcess(0);
   return true;
 }();
@@ -274,8 +279,8 @@ class Win32StartTest : public Win32FilesTest {
 };
 
 TEST_F(Win32StartTest, StartsWithTheShowCodeAndTheArgumentTextAsGiven) {
-  EXPECT_EQ(StartChild("zel://open%20x", 4), "4|zel://open%20x");
-  EXPECT_EQ(StartChild("  \"zel://a b\" %1 ", 6), "6|\"zel://a b\" %1 ");
+  EXPECT_EQ(StartChild("zel://open%20x", 4), "4|zel://open%20x|zel://open%20x");
+  EXPECT_EQ(StartChild("  \"zel://a b\" %1 ", 6), "6|\"zel://a b\" %1 |zel://a b/%1");
 }
 
 TEST_F(Win32StartTest, StartOfAMissingProgramFails) {

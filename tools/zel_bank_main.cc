@@ -2,9 +2,8 @@
 // (see databank/bank_tool.h).
 #include "databank/bank_tool.h"
 #include "platform/platform.h"
-#include "tools/zel_bank_args.h"
 
 int main(int argc, char** argv) {
   std::unique_ptr<zel::Platform> platform = zel::CreateNativePlatform(argc, argv);
-  return zel::RunBankTool(*platform, zel::BankToolArguments(argc, argv));
+  return zel::RunBankTool(*platform, platform->Arguments());
 }
