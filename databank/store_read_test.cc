@@ -15,10 +15,7 @@ class QueryTest : public ::testing::Test {
  protected:
   QueryTest() { sandbox_.Write("C:\\FileLoc", "Temporary path=C:\\Temp\r\n"); }
   TestPlatform& platform() { return sandbox_.platform(); }
-  int Scans() const { return sandbox_platform_calls(Op::kReadAll); }
-  int sandbox_platform_calls(Op op) const {
-    return const_cast<BankSandbox&>(sandbox_).platform().Calls(op);
-  }
+  int Scans() { return platform().Calls(Op::kReadAll); }
   BankSandbox sandbox_;
   DatabankStore store_{sandbox_.platform()};
 };
