@@ -50,6 +50,10 @@ class TempPrefix {
   std::unique_ptr<PutAside> put_aside_;
 };
 
+// The bytes of a host file (a path as HostPath gives it, or any other path of
+// the machine running the test); "" when it cannot be read.
+std::string ReadHostFile(const std::string& path);
+
 }  // namespace zel
 
 #endif  // ZEL_PLATFORM_TEST_PREFIX_H_

@@ -64,8 +64,7 @@ void TempPrefix::WriteFile(const std::string& windows_path, const std::string& c
 }
 
 std::string TempPrefix::ReadFile(const std::string& windows_path) const {
-  std::ifstream in(HostPath(windows_path), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return ReadHostFile(HostPath(windows_path));
 }
 
 bool TempPrefix::Exists(const std::string& windows_path) const {
@@ -75,6 +74,11 @@ bool TempPrefix::Exists(const std::string& windows_path) const {
 void TempPrefix::Remove(const std::string& windows_path) const {
   std::error_code ignored;
   fs::remove(HostPath(windows_path), ignored);
+}
+
+std::string ReadHostFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace zel

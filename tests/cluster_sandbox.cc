@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <regex>
 
 #include "common/text.h"
@@ -43,11 +41,6 @@ std::string ClusterSandbox::Value(const std::string& databank, const std::string
     if (EqualsIgnoreCase(k, key)) return v;
   }
   return "";
-}
-
-std::string ReadHostFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string DatabankText(const DatabankEntries& entries) {

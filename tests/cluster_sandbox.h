@@ -56,9 +56,6 @@ class ClusterSandbox : public TempPrefix {
   std::vector<VezEntry> PoEntries() const;
 };
 
-// The bytes of a host file; "" when it is missing.
-std::string ReadHostFile(const std::string& path);
-
 // Databank text for `entries`: "key=value" lines ended by CR LF.
 std::string DatabankText(const DatabankEntries& entries);
 
