@@ -46,9 +46,10 @@ class ScopedEnv {
 
 class PosixPlatformTest : public ::testing::Test {
  protected:
-  PosixPlatformTest()
-      : prefix_env_("WINEPREFIX", box_.prefix()), platform_(CreateNativePlatform(0, nullptr)) {
-    box_.MakeFolder("prefix/drive_c/Cluster");
+  // The native platform reads WINEPREFIX, which names box_'s prefix from
+  // then on: box_ is made first.
+  PosixPlatformTest() : platform_(CreateNativePlatform(0, nullptr)) {
+    box_.MakeFolder("C:\\Cluster");
   }
 
   std::string C(const std::string& relative) { return box_.drive_c() + "/" + relative; }
@@ -62,13 +63,12 @@ class PosixPlatformTest : public ::testing::Test {
     return false;
   }
 
-  TestPrefix box_;
-  ScopedEnv prefix_env_;
+  PosixTestPrefix box_;
   std::unique_ptr<Platform> platform_;
 };
 
 TEST_F(PosixPlatformTest, FilesAreFoundWithoutRegardToCase) {
-  box_.WriteFile("prefix/drive_c/Cluster/STATUS", "Local ID=1\r\n");
+  box_.WriteFile("C:\\Cluster\\STATUS", "Local ID=1\r\n");
   Platform& p = *platform_;
 
   EXPECT_TRUE(p.FileExists("C:\\cluster\\status"));
@@ -78,7 +78,7 @@ TEST_F(PosixPlatformTest, FilesAreFoundWithoutRegardToCase) {
   // A name looked for in vain is looked for again: another process may have
   // created it, in other letters, a moment later.
   EXPECT_FALSE(p.FileExists("C:\\Cluster\\DSP.TMP"));
-  box_.WriteFile("prefix/drive_c/Cluster/dsp.tmp", "");
+  box_.WriteFile("C:\\Cluster\\dsp.tmp", "");
   EXPECT_TRUE(p.FileExists("C:\\Cluster\\DSP.TMP"));
   EXPECT_EQ(p.StoredName("C:\\CLUSTER\\DSP.TMP"), "dsp.tmp");
   ASSERT_TRUE(p.RemoveFile("C:\\Cluster\\DSP.TMP"));
@@ -151,7 +151,8 @@ TEST_F(PosixPlatformTest, AppendWaitsWhileAWineAppenderHoldsTheLock) {
   if (!std::ifstream("/proc/locks")) {
     GTEST_SKIP() << "no /proc/locks to see a waiting process";
   }
-  std::string po = box_.WriteFile("prefix/drive_c/Cluster/PO.in", "");
+  box_.WriteFile("C:\\Cluster\\PO.in", "");
+  std::string po = C("Cluster/PO.in");
   int holder = open(po.c_str(), O_WRONLY | O_CLOEXEC);
   ASSERT_GE(holder, 0);
   if (!SetAppendLock(holder, F_WRLCK)) {
@@ -188,7 +189,7 @@ TEST_F(PosixPlatformTest, AppendWaitsWhileAWineAppenderHoldsTheLock) {
 }
 
 TEST_F(PosixPlatformTest, UpdateFileReadsAndWritesInPlace) {
-  box_.WriteFile("prefix/drive_c/Cluster/STATUS", "Kesta running=No \r\n");
+  box_.WriteFile("C:\\Cluster\\STATUS", "Kesta running=No \r\n");
   auto file = platform_->OpenForUpdate("C:\\Cluster\\status");
   ASSERT_NE(file, nullptr);
   std::string bytes;
@@ -272,8 +273,8 @@ TEST_F(PosixPlatformTest, CreateExclusiveNeverHasTwoWinnersInDifferentCase) {
 }
 
 TEST_F(PosixPlatformTest, MoveReplacesTheTargetOfAnyCase) {
-  box_.WriteFile("prefix/drive_c/Cluster/STATUS", "old databank");
-  box_.WriteFile("prefix/drive_c/Cluster/DSP.TMP", "");
+  box_.WriteFile("C:\\Cluster\\STATUS", "old databank");
+  box_.WriteFile("C:\\Cluster\\DSP.TMP", "");
   Platform& p = *platform_;
   ASSERT_TRUE(p.MoveReplacing("C:\\cluster\\status", "C:\\Cluster\\dsp.tmp"));
   EXPECT_FALSE(p.FileExists("C:\\Cluster\\STATUS"));
@@ -295,14 +296,14 @@ TEST_F(PosixPlatformTest, MoveReplacesTheTargetOfAnyCase) {
 
 TEST_F(PosixPlatformTest, MoveCopiesAcrossFileSystems) {
   struct stat shm, tmp;
-  if (stat("/dev/shm", &shm) != 0 || stat(box_.root().c_str(), &tmp) != 0 ||
+  if (stat("/dev/shm", &shm) != 0 || stat(box_.prefix().c_str(), &tmp) != 0 ||
       shm.st_dev == tmp.st_dev || access("/dev/shm", W_OK) != 0) {
     GTEST_SKIP() << "/dev/shm is not a writable file system of its own here";
   }
   std::string other = "/dev/shm/zel-platform-XXXXXX";
   ASSERT_NE(mkdtemp(other.data()), nullptr);
   box_.LinkDrive('s', other);
-  box_.WriteFile("prefix/drive_c/Cluster/STATUS", "databank");
+  box_.WriteFile("C:\\Cluster\\STATUS", "databank");
   std::ofstream(other + "/DSP.TMP") << "lock";
   chmod(C("Cluster/STATUS").c_str(), 0640);
 
@@ -331,9 +332,9 @@ TEST(PosixPlatformCommandText, JoinsArgumentsInTheCodePage) {
 }
 
 TEST_F(PosixPlatformTest, EnvironmentPathsBecomeWindowsPaths) {
-  box_.MakeFolder("prefix/drive_c/Temp");
-  std::filesystem::create_symlink(C("Temp"), box_.root() + "/temp-link");
-  ScopedEnv temp("TEMP", box_.root() + "/temp-link");
+  box_.MakeFolder("C:\\Temp");
+  std::filesystem::create_symlink(C("Temp"), box_.prefix() + "/temp-link");
+  ScopedEnv temp("TEMP", box_.prefix() + "/temp-link");
   ScopedEnv tmp("TMP", "/");
   ScopedEnv zel("ZEL", "caf\xC3\xA9 \xE4\xB8\xAD");
   ScopedEnv list("ZEL_TEST_LIST", "/usr/bin:/bin");
@@ -370,8 +371,8 @@ constexpr char kRecorder[] =
     "mv \"$out.part\" \"$out\"\n";
 
 TEST_F(PosixPlatformTest, StartsProgramsFromWindowsCommandLines) {
-  box_.WriteFile("prefix/drive_c/Cluster/ZELC", kRecorder, true);
-  box_.WriteFile("prefix/drive_c/Program Files/Tool.exe", kRecorder, true);
+  box_.WriteProgram("C:\\Cluster\\ZELC", kRecorder);
+  box_.WriteProgram("C:\\Program Files\\Tool.exe", kRecorder);
   struct Case {
     std::string command_line;
     std::string out;
@@ -404,11 +405,10 @@ TEST_F(PosixPlatformTest, StartsProgramsFromWindowsCommandLines) {
 }
 
 TEST_F(PosixPlatformTest, StartFailsWhenNothingCanRun) {
-  box_.WriteFile("prefix/drive_c/Cluster/Data.EXE", "not a program", false);
-  box_.WriteFile("prefix/drive_c/Cluster/Garbage",
-                 "\x7f"
-                 "ELF garbage",
-                 true);
+  box_.WriteFile("C:\\Cluster\\Data.EXE", "not a program");
+  box_.WriteProgram("C:\\Cluster\\Garbage",
+                    "\x7f"
+                    "ELF garbage");
   EXPECT_FALSE(platform_->StartProcess("C:\\Cluster\\Missing.EXE", 4));
   EXPECT_FALSE(platform_->StartProcess("C:\\Cluster\\Data.EXE", 4));     // not executable
   EXPECT_FALSE(platform_->StartProcess("C:\\Cluster\\Garbage.EXE", 6));  // exec refuses it

@@ -1,41 +1,31 @@
-// For the Linux platform's tests: a temporary folder holding a Wine-style
-// prefix ("prefix/dosdevices/c:" -> "prefix/drive_c"), removed with
-// everything in it when the object goes.
+// For the Linux platform's tests: a TempPrefix (a temporary Wine-style prefix,
+// WINEPREFIX pointing at it while the object lives) seen as the host folders it
+// is made of, with more drive letters, host folders beside drive_c (outside
+// every drive but Z:) and programs on drive C.
 #ifndef ZEL_PLATFORM_POSIX_TEST_PREFIX_H_
 #define ZEL_PLATFORM_POSIX_TEST_PREFIX_H_
 
 #include <string>
 
+#include "platform/test_prefix.h"
+
 namespace zel {
 
-class TestPrefix {
+class PosixTestPrefix : public TempPrefix {
  public:
-  TestPrefix();
-  ~TestPrefix();
-  TestPrefix(const TestPrefix&) = delete;
-  TestPrefix& operator=(const TestPrefix&) = delete;
-
-  // The temporary folder (symbolic links resolved) and the prefix in it.
-  const std::string& root() const { return root_; }
-  std::string prefix() const { return root_ + "/prefix"; }
-  std::string drive_c() const { return root_ + "/prefix/drive_c"; }
-  // The path through the drive's link, as the mapping gives it.
-  std::string via_c() const { return root_ + "/prefix/dosdevices/c:"; }
+  // The drive's folder, and the same folder through the drive's link, as the
+  // mapping gives it.
+  std::string drive_c() const { return prefix() + "/drive_c"; }
+  std::string via_c() const { return prefix() + "/dosdevices/c:"; }
 
   // Links "dosdevices/<letter>:" to `target` (any string, so dangling too).
   void LinkDrive(char letter, const std::string& target) const;
-  // Makes a folder (and the ones above it) under the root; returns its path.
-  std::string MakeFolder(const std::string& relative) const;
-  // Writes a file under the root; returns its path.
-  std::string WriteFile(const std::string& relative, const std::string& contents,
-                        bool executable = false) const;
-
- private:
-  std::string root_;
+  // Makes a folder (and the ones above it) in the prefix folder, beside
+  // drive_c; returns its path.
+  std::string MakeHostFolder(const std::string& relative) const;
+  // Writes a file on drive C (creating its folders) that may be run.
+  void WriteProgram(const std::string& windows_path, const std::string& contents) const;
 };
-
-// Reads a whole file; "" when it cannot be read.
-std::string ReadHostFile(const std::string& path);
 
 }  // namespace zel
 

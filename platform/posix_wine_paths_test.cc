@@ -25,14 +25,14 @@ class InDirectory {
 class WinePathsTest : public ::testing::Test {
  protected:
   WinePathsTest() : paths_(box_.prefix()) {
-    box_.WriteFile("prefix/drive_c/FileLoc", "");
-    box_.WriteFile("prefix/drive_c/Cluster/STATUS", "");
-    box_.WriteFile("prefix/drive_c/Cluster/ab", "");
-    box_.WriteFile("prefix/drive_c/Cluster/AB", "");
-    box_.WriteFile("prefix/drive_c/CAF\xC3\x89/x", "");  // "CAFÉ" in UTF-8
-    box_.MakeFolder("other/data");
-    box_.LinkDrive('d', box_.root() + "/other");
-    box_.LinkDrive('e', box_.root() + "/nowhere");  // a link that leads nowhere
+    box_.WriteFile("C:\\FileLoc", "");
+    box_.WriteFile("C:\\Cluster\\STATUS", "");
+    box_.WriteFile("C:\\Cluster\\ab", "");
+    box_.WriteFile("C:\\Cluster\\AB", "");
+    box_.WriteFile("C:\\CAF\xC9\\x", "");  // "CAFÉ", UTF-8 on the host
+    box_.MakeHostFolder("other/data");
+    box_.LinkDrive('d', box_.prefix() + "/other");
+    box_.LinkDrive('e', box_.prefix() + "/nowhere");  // a link that leads nowhere
   }
 
   // The mapped path, or "(missing)".
@@ -41,7 +41,7 @@ class WinePathsTest : public ::testing::Test {
     return paths_.ToPosix(windows, &posix) ? posix : "(missing)";
   }
 
-  TestPrefix box_;
+  PosixTestPrefix box_;
   WinePaths paths_;
 };
 
@@ -112,14 +112,14 @@ TEST_F(WinePathsTest, NamesAreLookedAtAgainEachTimeButDrivesOnce) {
   const std::string c = box_.via_c();
   EXPECT_EQ(Posix("C:\\Cluster\\LOCK.TMP"), c + "/Cluster/LOCK.TMP");
   // Another process creates it in other letters a moment later.
-  box_.WriteFile("prefix/drive_c/Cluster/lock.tmp", "");
+  box_.WriteFile("C:\\Cluster\\lock.tmp", "");
   EXPECT_EQ(Posix("C:\\Cluster\\LOCK.TMP"), c + "/Cluster/lock.tmp");
-  box_.WriteFile("prefix/drive_c/Cluster/LOCK.TMP", "");
+  box_.WriteFile("C:\\Cluster\\LOCK.TMP", "");
   EXPECT_EQ(Posix("C:\\Cluster\\LOCK.TMP"), c + "/Cluster/LOCK.TMP");
 
   // A drive is looked up once; later changes to the links are not seen.
   EXPECT_EQ(Posix("G:\\x"), "(missing)");
-  box_.LinkDrive('g', box_.root() + "/other");
+  box_.LinkDrive('g', box_.prefix() + "/other");
   EXPECT_EQ(Posix("G:\\x"), "(missing)");
   EXPECT_EQ(WinePaths(box_.prefix()).DriveFolder('g'), box_.prefix() + "/dosdevices/g:");
 }
@@ -142,15 +142,15 @@ TEST_F(WinePathsTest, NamesWithoutDriveStartFromTheCurrentDirectory) {
 }
 
 TEST_F(WinePathsTest, RootedNameOutsideEveryDriveIsOnZ) {
-  InDirectory here(box_.root());
+  InDirectory here(box_.prefix());
   EXPECT_EQ(Posix("\\tmp"), "/tmp");
 }
 
 TEST_F(WinePathsTest, PosixPathsBecomeWindowsPathsOnTheClosestDrive) {
   box_.LinkDrive('f', box_.drive_c() + "/Cluster");  // a drive inside drive C
-  box_.MakeFolder("links");
-  std::filesystem::create_symlink(box_.drive_c() + "/Cluster", box_.root() + "/links/cluster");
-  std::filesystem::create_symlink(box_.root() + "/other", box_.root() + "/links/other");
+  box_.MakeHostFolder("links");
+  std::filesystem::create_symlink(box_.drive_c() + "/Cluster", box_.prefix() + "/links/cluster");
+  std::filesystem::create_symlink(box_.prefix() + "/other", box_.prefix() + "/links/other");
   struct Case {
     std::string posix;
     std::string windows;
@@ -160,12 +160,12 @@ TEST_F(WinePathsTest, PosixPathsBecomeWindowsPathsOnTheClosestDrive) {
       {box_.drive_c() + "/", "C:\\"},
       {box_.via_c() + "/CAF\xC3\x89/x", "C:\\CAF\xC9\\x"},
       {box_.drive_c() + "/Cluster/STATUS", "F:\\STATUS"},
-      {box_.root() + "/links/cluster/STATUS", "F:\\STATUS"},
-      {box_.root() + "/links/other/data", "D:\\data"},
+      {box_.prefix() + "/links/cluster/STATUS", "F:\\STATUS"},
+      {box_.prefix() + "/links/other/data", "D:\\data"},
       {box_.drive_c() + "/not/yet/there", "C:\\not\\yet\\there"},
       {box_.drive_c() + "/Cluster/../FileLoc", "C:\\FileLoc"},
       {"/", "Z:\\"},
-      {box_.root() + "/prefix", "Z:" + box_.root() + "/prefix"},
+      {box_.prefix(), "Z:" + box_.prefix()},
   };
   for (Case& k : cases) {
     for (char& ch : k.windows) {
@@ -178,8 +178,8 @@ TEST_F(WinePathsTest, PosixPathsBecomeWindowsPathsOnTheClosestDrive) {
 }
 
 TEST_F(WinePathsTest, AZDriveElsewhereStillNamesPathsNoDriveHolds) {
-  box_.LinkDrive('z', box_.root() + "/other");
-  EXPECT_EQ(paths_.ToWindows(box_.root() + "/other/data"), "D:\\data");  // D: comes first
+  box_.LinkDrive('z', box_.prefix() + "/other");
+  EXPECT_EQ(paths_.ToWindows(box_.prefix() + "/other/data"), "D:\\data");  // D: comes first
   EXPECT_EQ(paths_.ToWindows("/usr"), "Z:\\usr");
   EXPECT_EQ(Posix("Z:\\data"), box_.prefix() + "/dosdevices/z:/data");
 }
