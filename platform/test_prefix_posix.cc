@@ -1,10 +1,9 @@
 #include "platform/test_prefix.h"
+#include "platform/test_prefix_files.h"
 
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "platform/posix_codepage.h"
@@ -53,32 +52,6 @@ std::string TempPrefix::HostPath(const std::string& windows_path) const {
   return prefix_ + "/drive_c" + Utf8FromAnsi(rest);  // Linux file names are UTF-8
 }
 
-void TempPrefix::MakeFolder(const std::string& windows_path) const {
-  fs::create_directories(HostPath(windows_path));
-}
-
-void TempPrefix::WriteFile(const std::string& windows_path, const std::string& contents) const {
-  fs::path path = HostPath(windows_path);
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
-}
-
-std::string TempPrefix::ReadFile(const std::string& windows_path) const {
-  return ReadHostFile(HostPath(windows_path));
-}
-
-bool TempPrefix::Exists(const std::string& windows_path) const {
-  return fs::exists(HostPath(windows_path));
-}
-
-void TempPrefix::Remove(const std::string& windows_path) const {
-  std::error_code ignored;
-  fs::remove(HostPath(windows_path), ignored);
-}
-
-std::string ReadHostFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+fs::path HostFilePath(const std::string& host_path) { return fs::path(host_path); }
 
 }  // namespace zel

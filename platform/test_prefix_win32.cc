@@ -1,8 +1,7 @@
 #include "platform/test_prefix.h"
+#include "platform/test_prefix_files.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <stdexcept>
 
@@ -30,8 +29,6 @@ std::set<std::wstring> TopEntries() {
 // system's own folders), and how many prefixes live.
 std::set<std::wstring> system_entries;
 int live_prefixes = 0;
-
-fs::path WidePath(const std::string& windows_path) { return fs::path(AnsiToWide(windows_path)); }
 
 }  // namespace
 
@@ -78,32 +75,6 @@ TempPrefix::~TempPrefix() {
 
 std::string TempPrefix::HostPath(const std::string& windows_path) const { return windows_path; }
 
-void TempPrefix::MakeFolder(const std::string& windows_path) const {
-  fs::create_directories(WidePath(windows_path));
-}
-
-void TempPrefix::WriteFile(const std::string& windows_path, const std::string& contents) const {
-  fs::path path = WidePath(windows_path);
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
-}
-
-std::string TempPrefix::ReadFile(const std::string& windows_path) const {
-  return ReadHostFile(HostPath(windows_path));
-}
-
-bool TempPrefix::Exists(const std::string& windows_path) const {
-  return fs::exists(WidePath(windows_path));
-}
-
-void TempPrefix::Remove(const std::string& windows_path) const {
-  std::error_code ignored;
-  fs::remove(WidePath(windows_path), ignored);
-}
-
-std::string ReadHostFile(const std::string& path) {
-  std::ifstream in(WidePath(path), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+fs::path HostFilePath(const std::string& host_path) { return fs::path(AnsiToWide(host_path)); }
 
 }  // namespace zel
