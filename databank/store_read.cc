@@ -3,6 +3,7 @@
 // A scan does not read a rewrite in progress: while the databank's swap file
 // exists (for at most the lock's 7 seconds) it waits, and a scan during which
 // the swap file appeared or the file's stamp changed is made again.
+#include "common/clock.h"
 #include "common/paths.h"
 #include "common/text.h"
 #include "databank/entry_format.h"
@@ -13,9 +14,9 @@
 namespace zel {
 namespace {
 
-// How many times a scan that raced a writer is made; the last one is taken as
-// it is.
-constexpr int kMaxScans = 4;
+// A scan that raced a writer is made again for as long as a writer may hold
+// the lock (and at most this many times); the last one is taken as it is.
+constexpr int kMaxScans = 100;
 
 struct ScanResult {
   bool file_present = false;  // false: the file was missing or empty
@@ -28,10 +29,18 @@ ScanResult ScanDatabank(Platform& platform, const std::string& path, const std::
                         const std::string& swap_path) {
   ScanResult result;
   int64_t wait_start_ms = -1;
+  const int64_t start_ms = AbsoluteMs(platform.Now());
   for (int scan = 1;; ++scan) {
     bool swap_gone = WaitWhileSwapExists(platform, swap_path, &wait_start_ms);
+    const bool may_scan_again =
+        scan < kMaxScans && AbsoluteMs(platform.Now()) - start_ms <= kSwapTimeoutMs;
     FileInfo before;
-    if (!platform.Stat(path, &before) || before.size == 0) return ScanResult();
+    if (!platform.Stat(path, &before) || before.size == 0) {
+      // Missing or empty because a writer took the lock right after the
+      // look: its rewrite has moved the databank away, so wait for it.
+      if (swap_gone && may_scan_again && platform.FileExists(swap_path)) continue;
+      return ScanResult();
+    }
     std::string contents;
     bool read = platform.ReadAll(path, &contents);
     result = ScanResult();
@@ -41,7 +50,7 @@ ScanResult ScanDatabank(Platform& platform, const std::string& path, const std::
       result.found = entry.found;
       if (entry.found) result.value = std::string(EntryValue(entry.line.text));
     }
-    if (!swap_gone || scan >= kMaxScans) return result;
+    if (!swap_gone || !may_scan_again) return result;
     FileInfo after;
     bool unchanged = platform.Stat(path, &after) && after.size == before.size &&
                      after.modified_seconds == before.modified_seconds;

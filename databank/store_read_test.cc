@@ -162,6 +162,22 @@ TEST_F(QueryTest, WaitsForARewriteInProgress) {
   EXPECT_GE(platform().slept_ms(), 1500);
 }
 
+TEST_F(QueryTest, RewriteStartedJustAfterTheLookIsWaitedFor) {
+  // A writer takes the lock and moves the databank away right after the
+  // reader looked for its swap file: the reader finds no databank at all.
+  sandbox_.Write(kSwap, "k=v\r\n");
+  store_.ResolveDatabankPath(kBank);    // the set-up is done
+  platform().Fail(Op::kFileExists, 1);  // the look that came too early
+  platform().on_sleep = [&] {
+    if (platform().slept_ms() >= 500 && sandbox_.Exists(kSwap)) {
+      sandbox_.Write(kBank, "k=v\r\n");
+      sandbox_.Remove(kSwap);
+    }
+  };
+  EXPECT_EQ(store_.Query(kBank, "k"), "v");
+  EXPECT_GE(platform().slept_ms(), 500);
+}
+
 TEST_F(QueryTest, ReadsWhatItFindsWhenTheSwapFileStays) {
   sandbox_.Write(kBank, "k=v\r\n");
   sandbox_.Write(kSwap, "");
