@@ -7,7 +7,12 @@ namespace zel {
 std::string FileStamp(Platform& platform, const std::string& path) {
   FileInfo info;
   if (!platform.Stat(path, &info)) return "";
-  return std::to_string(info.modified_seconds) + " " + std::to_string(info.size);
+  // Finer than the second and the length: a file rewritten within the same
+  // second to the same length is another file (a rewrite places a new one)
+  // or has another modified time to the nanosecond.
+  return std::to_string(info.modified_seconds) + "." + std::to_string(info.modified_nanoseconds) +
+         " " + std::to_string(info.size) + " " + std::to_string(info.id.volume) + ":" +
+         std::to_string(info.id.index) + ":" + std::to_string(info.id.epoch_ns);
 }
 
 bool EntryCache::Lookup(const std::string& path, const std::string& stamp, const std::string& key,

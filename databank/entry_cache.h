@@ -14,8 +14,9 @@
 
 namespace zel {
 
-// The file stamp of a databank file: its last-modified time to the second,
-// one space, its length in bytes. "" when the file cannot be found.
+// The file stamp of a databank file: its last-modified time (seconds and
+// nanoseconds), its length in bytes and its identity. "" when the file
+// cannot be found.
 std::string FileStamp(Platform& platform, const std::string& path);
 
 struct CacheSlot {

@@ -21,7 +21,33 @@ std::string IOLogLine(const LocalTime& now, const std::string& message) {
 void WriteIOLog(Platform& platform, const std::string& message) {
   std::string folder = ProgramDirectory(platform);
   if (folder.empty()) return;  // no program folder known: nowhere to put the log
+  // The log's own failures have nowhere to go.
   platform.Append(folder + "\\Database_IO.log", IOLogLine(platform.Now(), message));
+}
+
+bool AppendAndReport(Platform& platform, const std::string& path, std::string_view data) {
+  AppendResult result = platform.Append(path, data);
+  switch (result) {
+    case AppendResult::kWritten:
+      break;
+    case AppendResult::kWrittenUnlocked:
+      WriteIOLog(platform, "!!! Append to [" + path +
+                               "] made without the appenders' lock: another program held it "
+                               "too long.");
+      break;
+    case AppendResult::kFailed:
+      WriteIOLog(platform, "!!! Append to [" + path + "] failed. The file is as it was.");
+      break;
+    case AppendResult::kNotAFile:
+      WriteIOLog(platform, "!!! Append to [" + path + "] refused: it is not a file.");
+      break;
+    case AppendResult::kCutShort:
+      WriteIOLog(platform, "!!! Append to [" + path +
+                               "] failed partway and could not be undone: the file ends in "
+                               "part of the text.");
+      break;
+  }
+  return Written(result);
 }
 
 }  // namespace zel

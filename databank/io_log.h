@@ -8,6 +8,7 @@
 #define ZEL_DATABANK_IO_LOG_H_
 
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -19,6 +20,12 @@ std::string IOLogLine(const LocalTime& now, const std::string& message);
 // Appends one line to the log. A line that cannot be written is lost; the
 // caller is told nothing.
 void WriteIOLog(Platform& platform, const std::string& message);
+
+// Appends `data` to the file at `path` (creating it when missing) and says
+// in the log when that did not go as it should: written without the
+// appenders' lock, not written (the file as it was), refused (not a file), or
+// cut short. True when all of `data` was written.
+bool AppendAndReport(Platform& platform, const std::string& path, std::string_view data);
 
 }  // namespace zel
 

@@ -1,10 +1,11 @@
 // Query: reading an entry, through the caches when they still hold it.
 //
-// A scan does not read a rewrite in progress: while the databank's swap file
-// exists (for at most the lock's 7 seconds) it waits, and a scan during which
-// the swap file appeared or the file's stamp changed is made again.
-#include "common/clock.h"
-#include "common/paths.h"
+// A reader never waits for a lock. While a rewrite is under way, the
+// databank's swap file holds the databank as it was: an entry that the
+// databank's file does not show (it is missing, or being rebuilt) is read
+// there. An empty swap file is a lock around an append or an inscription:
+// the databank itself is whole. A scan during which a rewrite began or the
+// file changed is made again, a few times at most.
 #include "common/text.h"
 #include "databank/entry_format.h"
 #include "databank/store.h"
@@ -14,48 +15,67 @@
 namespace zel {
 namespace {
 
-// A scan that raced a writer is made again for as long as a writer may hold
-// the lock (and at most this many times); the last one is taken as it is.
-constexpr int kMaxScans = 100;
+// How often a scan disturbed by a writer is made again before the last one
+// is taken as it is.
+constexpr int kMaxScans = 5;
 
 struct ScanResult {
-  bool file_present = false;  // false: the file was missing or empty
+  bool file_present = false;  // false: neither the databank nor its swap file holds entries
   bool found = false;
+  bool from_swap = false;  // the answer came from the swap file: not to be cached
   std::string value;
 };
 
-// Reads the databank until a scan was not disturbed by a writer.
+bool SameFile(const FileInfo& a, const FileInfo& b) {
+  return a.id == b.id && a.size == b.size && a.modified_seconds == b.modified_seconds &&
+         a.modified_nanoseconds == b.modified_nanoseconds;
+}
+
+// The databank as it was before a rewrite under way: the swap file's
+// contents when it holds any.
+bool ReadSwapContents(Platform& platform, const std::string& swap_path, std::string* contents) {
+  FileInfo info;
+  return platform.Stat(swap_path, &info) && info.size > 0 &&
+         platform.ReadAll(swap_path, contents) && !contents->empty();
+}
+
 ScanResult ScanDatabank(Platform& platform, const std::string& path, const std::string& key,
                         const std::string& swap_path) {
   ScanResult result;
-  int64_t wait_start_ms = -1;
-  const int64_t start_ms = AbsoluteMs(platform.Now());
-  for (int scan = 1;; ++scan) {
-    bool swap_gone = WaitWhileSwapExists(platform, swap_path, &wait_start_ms);
-    const bool may_scan_again =
-        scan < kMaxScans && AbsoluteMs(platform.Now()) - start_ms <= kSwapTimeoutMs;
-    FileInfo before;
-    if (!platform.Stat(path, &before) || before.size == 0) {
-      // Missing or empty because a writer took the lock right after the
-      // look: its rewrite has moved the databank away, so wait for it.
-      if (swap_gone && may_scan_again && platform.FileExists(swap_path)) continue;
-      return ScanResult();
-    }
-    std::string contents;
-    bool read = platform.ReadAll(path, &contents);
+  for (int scan = 1; scan <= kMaxScans; ++scan) {
     result = ScanResult();
-    result.file_present = true;
-    if (read) {
+    std::string swap_contents;
+    const bool rewrite_under_way = ReadSwapContents(platform, swap_path, &swap_contents);
+    FileInfo before;
+    std::string contents;
+    const bool databank_there = platform.Stat(path, &before) && before.size > 0;
+    const bool databank_read = databank_there && platform.ReadAll(path, &contents);
+    // A databank that is there but cannot be read answers "" (remembered
+    // until it changes).
+    result.file_present = databank_there;
+    if (databank_read) {
       FoundEntry entry = FindEntry(contents, key);
       result.found = entry.found;
       if (entry.found) result.value = std::string(EntryValue(entry.line.text));
     }
-    if (!swap_gone || !may_scan_again) return result;
+    if (!result.found && rewrite_under_way) {
+      FoundEntry entry = FindEntry(swap_contents, key);
+      result.file_present = true;
+      result.from_swap = true;
+      result.found = entry.found;
+      if (entry.found) result.value = std::string(EntryValue(entry.line.text));
+    }
+    // Settled unless a rewrite began after the look at the swap file (the
+    // databank may then have been read half rebuilt, or not at all).
+    if (rewrite_under_way) return result;
+    std::string late_swap;
+    if (ReadSwapContents(platform, swap_path, &late_swap)) continue;
     FileInfo after;
-    bool unchanged = platform.Stat(path, &after) && after.size == before.size &&
-                     after.modified_seconds == before.modified_seconds;
-    if (unchanged && !platform.FileExists(swap_path)) return result;
+    const bool still_there = platform.Stat(path, &after) && after.size > 0;
+    if (!databank_there && !still_there) return result;
+    if (databank_there && still_there && SameFile(before, after)) return result;
   }
+  return result;
 }
 
 }  // namespace
@@ -75,12 +95,11 @@ std::string DatabankStore::Query(const std::string& name, const std::string& key
     return answer;
   }
 
-  // The swap file is looked up by the databank's own file name: while it is
-  // rewritten the file is missing, and its name as stored cannot be read.
   std::string swap_path =
-      SwapPath(ReaderSwapFolder(state), trimmed_name, LastComponent(trimmed_name));
+      DatabankSwapPath(ReaderSwapFolder(state), StoredDatabankPath(state.platform, path));
   ScanResult scan = ScanDatabank(state.platform, path, trimmed_key, swap_path);
   if (!scan.file_present) return "";
+  if (scan.from_swap) return scan.value;
   if (scan.found && scan.value.empty()) RemoveEntry(trimmed_name, trimmed_key);
   state.read_cache.Store(path, FileStamp(state.platform, path), trimmed_key, scan.value);
   return scan.value;

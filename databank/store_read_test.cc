@@ -85,12 +85,13 @@ TEST_F(QueryTest, ChangeByAnotherProcessIsSeenByItsStamp) {
   sandbox_.Write(kBank, "a=22\r\n");
   EXPECT_EQ(store_.Query(kBank, "a"), "22");
 
-  // Same length within the same second: not noticed until the file changes.
+  // Same length within the same second, even with the modified time set
+  // back: still another state of the file.
   auto host = sandbox_.HostPath(kBank);
   auto time = std::filesystem::last_write_time(host);
   sandbox_.Write(kBank, "a=33\r\n");
   std::filesystem::last_write_time(host, time);
-  EXPECT_EQ(store_.Query(kBank, "a"), "22");
+  EXPECT_EQ(store_.Query(kBank, "a"), "33");
 }
 
 TEST_F(QueryTest, EmptyEntryIsRemovedFromTheFile) {
@@ -113,9 +114,12 @@ TEST_F(QueryTest, EmptyFileIsNotScanned) {
 TEST_F(QueryTest, UnreadableFileAnswersEmptyUntilItChanges) {
   sandbox_.Write(kBank, "k=v\r\n");
   store_.ResolveDatabankPath(kBank);
-  platform().Fail(Op::kReadAll, 1);
+  platform().Fail(Op::kReadAll);
   EXPECT_EQ(store_.Query(kBank, "k"), "");
+  int reads = platform().Calls(Op::kReadAll);
   EXPECT_EQ(store_.Query(kBank, "k"), "");  // the cached failure
+  EXPECT_EQ(platform().Calls(Op::kReadAll), reads);
+  platform().Heal(Op::kReadAll);
   sandbox_.Write(kBank, "k=vv\r\n");
   EXPECT_EQ(store_.Query(kBank, "k"), "vv");
 }
@@ -149,41 +153,61 @@ TEST_F(QueryTest, DeCacheMakesTheNextQueryReadTheFile) {
   EXPECT_EQ(Scans(), scans + 2);
 }
 
-TEST_F(QueryTest, WaitsForARewriteInProgress) {
-  // Another writer has moved the databank to its swap file.
-  sandbox_.Write(kSwap, "k=v\r\n");
-  platform().on_sleep = [&] {
-    if (platform().slept_ms() >= 1500 && sandbox_.Exists(kSwap)) {
-      sandbox_.Write(kBank, "k=v\r\n");
-      sandbox_.Remove(kSwap);
-    }
-  };
-  EXPECT_EQ(store_.Query(kBank, "k"), "v");
-  EXPECT_GE(platform().slept_ms(), 1500);
+TEST_F(QueryTest, DuringARewriteTheSwapFileAnswersAtOnce) {
+  // Another writer has moved the databank onto its swap file and is
+  // rebuilding it: the new file holds only the lines copied so far.
+  sandbox_.Write(kSwap, "a=1\r\nk=old\r\nb=2\r\n");
+  EXPECT_EQ(store_.Query(kBank, "k"), "old");  // no databank yet
+  sandbox_.Write(kBank, "a=1\r\n");
+  EXPECT_EQ(store_.Query(kBank, "a"), "1");
+  EXPECT_EQ(store_.Query(kBank, "b"), "2");
+  EXPECT_EQ(store_.Query(kBank, "none"), "");
+  EXPECT_EQ(platform().slept_ms(), 0);
+  // Such answers are not remembered: the finished databank answers next.
+  sandbox_.Write(kBank, "a=1\r\nb=2\r\nk=new\r\n");
+  sandbox_.Remove(kSwap);
+  EXPECT_EQ(store_.Query(kBank, "k"), "new");
 }
 
-TEST_F(QueryTest, RewriteStartedJustAfterTheLookIsWaitedFor) {
-  // A writer takes the lock and moves the databank away right after the
-  // reader looked for its swap file: the reader finds no databank at all.
-  sandbox_.Write(kSwap, "k=v\r\n");
-  store_.ResolveDatabankPath(kBank);    // the set-up is done
-  platform().Fail(Op::kFileExists, 1);  // the look that came too early
-  platform().on_sleep = [&] {
-    if (platform().slept_ms() >= 500 && sandbox_.Exists(kSwap)) {
-      sandbox_.Write(kBank, "k=v\r\n");
-      sandbox_.Remove(kSwap);
+// A writer moves the databank onto its swap file right after the reader
+// looked for the swap file.
+class LateRewritePlatform : public TestPlatform {
+ public:
+  LateRewritePlatform(BankSandbox& sandbox) : sandbox_(sandbox) {
+    SetProgramPath("C:\\Cluster\\Kesta.exe");
+  }
+  bool Stat(const std::string& path, FileInfo* info) override {
+    bool found = TestPlatform::Stat(path, info);
+    if (armed && path == kSwap) {
+      armed = false;
+      sandbox_.Write(kSwap, sandbox_.Read(kBank));
+      sandbox_.Remove(kBank);
     }
-  };
-  EXPECT_EQ(store_.Query(kBank, "k"), "v");
-  EXPECT_GE(platform().slept_ms(), 500);
+    return found;
+  }
+  bool armed = false;
+
+ private:
+  BankSandbox& sandbox_;
+};
+
+TEST_F(QueryTest, RewriteStartedJustAfterTheLookIsReadFromTheSwapFile) {
+  LateRewritePlatform late(sandbox_);
+  DatabankStore store(late);
+  sandbox_.Write(kBank, "k=v\r\n");
+  store.ResolveDatabankPath(kBank);  // the set-up is done
+  late.armed = true;
+  EXPECT_EQ(store.Query(kBank, "k"), "v");
+  EXPECT_EQ(late.slept_ms(), 0);
 }
 
-TEST_F(QueryTest, ReadsWhatItFindsWhenTheSwapFileStays) {
+TEST_F(QueryTest, AnEmptyLockCostsAReaderNothing) {
+  // An append or an inscription under way, or one that died: the databank
+  // itself is whole.
   sandbox_.Write(kBank, "k=v\r\n");
   sandbox_.Write(kSwap, "");
   EXPECT_EQ(store_.Query(kBank, "k"), "v");
-  EXPECT_GT(platform().slept_ms(), 7000);
-  EXPECT_LT(platform().slept_ms(), 7100);
+  EXPECT_EQ(platform().slept_ms(), 0);
   EXPECT_TRUE(sandbox_.Exists(kSwap));  // readers never delete it
 }
 

@@ -110,21 +110,16 @@ TEST_F(StoreSetupTest, FirstOperationMayBeAQueryOfTheFileLocationDatabank) {
   EXPECT_EQ(store.ResolveDatabankPath(kFileLoc), kFileLoc);
 }
 
-TEST_F(StoreSetupTest, SetUpWaitsForARewriteOfTheFileLocationDatabank) {
+TEST_F(StoreSetupTest, SetUpReadsTheFileLocationDatabankFromItsSwapFileDuringARewrite) {
   // Another program is rewriting "C:\FileLoc": the file is away and its swap
-  // file lies in the folder the environment names.
+  // file, which holds it as it was, lies in the folder the environment names.
   platform().SetEnv("TEMP", "C:\\Temp");
   sandbox_.Write("C:\\Temp\\DSP.Root.FileLoc.TMP", "Temporary path=T:\\Shared\r\n");
-  platform().on_sleep = [&] {
-    if (platform().slept_ms() >= 1000 && sandbox_.Exists("C:\\Temp\\DSP.Root.FileLoc.TMP")) {
-      sandbox_.Write(kFileLoc, "Temporary path=T:\\Shared\r\n");
-      sandbox_.Remove("C:\\Temp\\DSP.Root.FileLoc.TMP");
-    }
-  };
   DatabankStore store(platform());
   store.ResolveDatabankPath("STATUS");
   EXPECT_EQ(store.TempDir(), "T:\\Shared");
-  EXPECT_EQ(sandbox_.Read(kFileLoc), "Temporary path=T:\\Shared\r\n");
+  EXPECT_EQ(platform().slept_ms(), 0);
+  EXPECT_FALSE(sandbox_.Exists(kFileLoc));  // found, so nothing stored
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 // an in-place inscription when the value fits the entry's room, else a
 // rewrite. Every write, and the key search that chooses it, happens while the
 // databank's swap file is ours, so our writers never lose each other's
-// updates.
+// updates. Writes go to the databank's path as stored on disk, so a write
+// through another spelling neither takes another lock nor renames the file.
 #include <optional>
 
 #include "common/text.h"
@@ -30,12 +31,14 @@ const char* RefusalReason(const std::string& key, const std::string& value) {
 
 std::optional<std::string> Rewrite(Platform& platform, SwapLock& lock, const std::string& path,
                                    const std::string& key, const std::string& value) {
-  if (!RewriteDatabank(platform, lock, path, key, value)) return std::nullopt;
+  // A databank that is a symbolic link is rewritten where the link leads, so
+  // the link stays and its target gets the new contents.
+  if (!RewriteDatabank(platform, lock, platform.LinkTarget(path), key, value)) return std::nullopt;
   return value;
 }
 
 // Runs the method the file calls for; the value as written, or nothing when
-// the write failed.
+// the write failed. `path` is the databank's path as stored.
 std::optional<std::string> WriteLocked(Platform& platform, SwapLock& lock, const std::string& path,
                                        const std::string& key, const std::string& value) {
   if (value.empty()) return Rewrite(platform, lock, path, key, value);
@@ -109,9 +112,20 @@ void DatabankStore::Set(const std::string& name, const std::string& key, const s
     }
   }
 
-  SwapLock lock = AllocateSwap(platform, state.temp_dir, trimmed_name);
+  const std::string stored = StoredDatabankPath(platform, path);
+  SwapLock lock = AllocateSwap(platform, DatabankSwapPath(state.temp_dir, stored), stored);
+  if (lock.state() == SwapLock::State::kGivenUp) return;
   std::optional<std::string> written =
-      WriteLocked(platform, lock, path, trimmed_key, trimmed_value);
+      WriteLocked(platform, lock, stored, trimmed_key, trimmed_value);
+  // A writer stalled past the lock's time-out may have lost its lock to
+  // another writer, who then restored or rewrote the databank: what this one
+  // wrote meanwhile may be gone.
+  if (written && lock.held() && !lock.StillOurs()) {
+    zel::WriteIOLog(platform, "!!! Write to [" + stored + "] may be lost: its lock [" +
+                                  lock.path() + "] was taken over meanwhile.");
+    lock.Disown();
+    written.reset();
+  }
   lock.Release();
   if (written) RecordWrite(state, path, trimmed_key, *written);
 }

@@ -153,7 +153,7 @@ TEST_F(SetTest, KeysWithEqualsAndLineBreaksAreRefused) {
 class WatchedPlatform : public TestPlatform {
  public:
   WatchedPlatform() { SetProgramPath("C:\\Cluster\\Kesta.exe"); }
-  bool Append(const std::string& path, std::string_view data) override {
+  AppendResult Append(const std::string& path, std::string_view data) override {
     if (on_append) on_append(path);
     return TestPlatform::Append(path, data);
   }
@@ -161,8 +161,14 @@ class WatchedPlatform : public TestPlatform {
     if (on_open_for_update) on_open_for_update();
     return TestPlatform::OpenForUpdate(path);
   }
+  MoveResult WriteNewFile(const std::string& path, std::string_view data,
+                          const std::string& like) override {
+    if (on_write_new_file) on_write_new_file();
+    return TestPlatform::WriteNewFile(path, data, like);
+  }
   std::function<void(const std::string&)> on_append;
   std::function<void()> on_open_for_update;
+  std::function<void()> on_write_new_file;
 };
 
 TEST_F(SetTest, EveryWriteHappensUnderTheSwapLock) {
@@ -176,10 +182,16 @@ TEST_F(SetTest, EveryWriteHappensUnderTheSwapLock) {
     EXPECT_TRUE(sandbox_.Exists(kSwap));
   };
   watched.on_open_for_update = [&] { EXPECT_TRUE(sandbox_.Exists(kSwap)); };
+  int new_files = 0;
+  watched.on_write_new_file = [&] {
+    ++new_files;
+    EXPECT_TRUE(sandbox_.Exists(kSwap));
+  };
   store.Set(kBank, "k", "abc");     // append
   store.Set(kBank, "k", "x");       // inscription
   store.Set(kBank, "k", "abcdef");  // rewrite
-  EXPECT_EQ(appends, 2);
+  EXPECT_EQ(appends, 1);
+  EXPECT_EQ(new_files, 1);
   EXPECT_EQ(sandbox_.Read(kBank), "k=abcdef\r\n");
   EXPECT_FALSE(sandbox_.Exists(kSwap));
 }
@@ -227,13 +239,10 @@ TEST_F(SetTest, RewriteIsGivenUpWhenTheDatabankCannotBeMoved) {
 }
 
 TEST_F(SetTest, RewriteThatCannotWriteRestoresTheDatabank) {
-  WatchedPlatform watched;
-  DatabankStore store(watched);
+  DatabankStore store(platform());
   sandbox_.Write(kBank, "a=1\r\nk=ab\r\n");
   store.ResolveDatabankPath(kBank);
-  watched.on_append = [&](const std::string& path) {
-    if (path == kBank) watched.Fail(Op::kAppend, 1);
-  };
+  platform().Fail(Op::kWriteNewFile, 1);
   store.Set(kBank, "k", "abcdef");
   EXPECT_EQ(sandbox_.Read(kBank), "a=1\r\nk=ab\r\n");
   EXPECT_FALSE(sandbox_.Exists(kSwap));
@@ -261,6 +270,8 @@ class FrozenClockPlatform : public TestPlatform {
   bool Stat(const std::string& path, FileInfo* info) override {
     if (!TestPlatform::Stat(path, info)) return false;
     info->modified_seconds = 1000;
+    info->modified_nanoseconds = 0;
+    info->id.epoch_ns = 0;
     return true;
   }
 };

@@ -19,21 +19,102 @@ constexpr std::string_view kFileLocation = "C:\\FileLoc";
 // mean that it never will be: the lock is given up instead of waiting forever.
 constexpr int kPhantomPasses = 200;
 
-// Starts or goes on with a wait that found the swap file now; true once it has
-// lasted more than the time-out. A clock set back starts the wait again.
-bool WaitExpired(Platform& platform, int64_t* wait_start_ms) {
-  int64_t now = AbsoluteMs(platform.Now());
-  if (*wait_start_ms < 0 || now < *wait_start_ms) {
-    *wait_start_ms = now;
-    return false;
+// The clock of one wait: which swap file it watches and since when.
+class LockWatch {
+ public:
+  // Notes a look that found the file `seen`; true once that same file has
+  // been there for more than the time-out. Another file, or a clock set
+  // back, starts the clock again.
+  bool Expired(Platform& platform, const FileId& seen) {
+    int64_t now = AbsoluteMs(platform.Now());
+    if (since_ms_ < 0 || seen != id_ || now < since_ms_) {
+      id_ = seen;
+      since_ms_ = now;
+      return false;
+    }
+    return now - since_ms_ > kSwapTimeoutMs;
   }
-  return now - *wait_start_ms > kSwapTimeoutMs;
+  // The file was gone at a look: whatever comes next is a new lock.
+  void Reset() { since_ms_ = -1; }
+
+ private:
+  FileId id_;
+  int64_t since_ms_ = -1;
+};
+
+// Pauses between looks grow from 1 ms to kSwapPollMaxMs: a short lock is
+// met at once, a long one costs few looks.
+class Pacer {
+ public:
+  void Pause(Platform& platform) {
+    platform.SleepMs(pause_ms_);
+    pause_ms_ = pause_ms_ * 2 > kSwapPollMaxMs ? kSwapPollMaxMs : pause_ms_ * 2;
+  }
+  void Restart() { pause_ms_ = 1; }
+
+ private:
+  int pause_ms_ = 1;
+};
+
+// "MMDDYYYY-hhmmss" of now, for recovery names.
+std::string CompactStamp(const LocalTime& t) {
+  std::string date = DateText(t);
+  std::string time = TimeText(t);
+  std::string stamp;
+  for (char c : date + "-" + time) {
+    if (c != ':' && !(c == '-' && stamp.size() < 8)) stamp += c;
+  }
+  return stamp;
+}
+
+// Moves a stale swap file that holds a databank to a name of its own beside
+// it: "<swap path>.<MMDDYYYY-hhmmss>[-n].RECOVERED". "" when it cannot.
+std::string KeepAside(Platform& platform, const std::string& swap) {
+  const std::string base = swap + "." + CompactStamp(platform.Now());
+  for (int n = 1; n <= 100; ++n) {
+    std::string keep = base + (n == 1 ? "" : "-" + std::to_string(n)) + ".RECOVERED";
+    MoveResult moved = platform.MoveNoReplace(swap, keep);
+    if (moved == MoveResult::kMoved) return keep;
+    if (moved == MoveResult::kFailed) return "";
+  }
+  return "";
+}
+
+enum class Recovery { kCleared, kStuck };
+
+// Clears a swap file that outlived the time-out, without losing what it
+// holds. `seen` is the file that was watched: another one in its place is a
+// new lock, not this one.
+Recovery ClearStaleSwap(Platform& platform, const std::string& swap, const FileId& seen,
+                        const std::string& databank) {
+  FileInfo info;
+  if (!platform.Stat(swap, &info) || info.id != seen) return Recovery::kCleared;
+  if (info.size == 0) {
+    if (!platform.RemoveFile(swap)) return Recovery::kStuck;
+    WriteIOLog(platform, "!!! Swap conflict [" + swap + "] TIMEOUT. File removed.");
+    return Recovery::kCleared;
+  }
+  // A databank whose rewrite never finished.
+  if (!databank.empty()) {
+    MoveResult back = platform.MoveNoReplace(swap, databank);
+    if (back == MoveResult::kMoved) {
+      WriteIOLog(platform, "!!! Swap conflict [" + swap + "] TIMEOUT. Databank [" + databank +
+                               "] restored from it.");
+      return Recovery::kCleared;
+    }
+    if (back == MoveResult::kFailed) return Recovery::kStuck;
+  }
+  std::string keep = KeepAside(platform, swap);
+  if (keep.empty()) return Recovery::kStuck;
+  WriteIOLog(platform, "!!! Swap conflict [" + swap + "] TIMEOUT. Databank [" + databank +
+                           "] exists; the swap file's contents are kept in [" + keep + "].");
+  return Recovery::kCleared;
 }
 
 }  // namespace
 
 std::string SwapFolderPart(std::string_view name) {
-  if (name == kFileLocation) return "Root";
+  if (EqualsIgnoreCase(name, kFileLocation)) return "Root";
   size_t slash = name.rfind('\\');
   if (slash == std::string_view::npos) return "Root";
   std::string folder = LastComponent(name.substr(0, slash));
@@ -50,18 +131,24 @@ std::string SwapPath(std::string_view temp_dir, std::string_view name, std::stri
   return path;
 }
 
-std::string WriterSwapPath(Platform& platform, std::string_view temp_dir, std::string_view name) {
-  std::string file_part = platform.StoredName(std::string(name));
-  if (file_part.empty()) file_part = LastComponent(name);
-  return SwapPath(temp_dir, name, file_part);
+std::string DatabankSwapPath(std::string_view temp_dir, std::string_view stored_path) {
+  return SwapPath(temp_dir, stored_path, LastComponent(stored_path));
 }
 
-SwapLock::SwapLock(Platform* platform, std::string path, bool held)
-    : platform_(platform), path_(std::move(path)), held_(held) {}
+std::string StoredDatabankPath(Platform& platform, const std::string& path) {
+  std::string stored = platform.StoredPath(path);
+  return stored.empty() ? path : stored;
+}
+
+SwapLock::SwapLock(Platform* platform, std::string path, State state, FileId id)
+    : platform_(platform), path_(std::move(path)), state_(state), id_(id) {}
 
 SwapLock::SwapLock(SwapLock&& other) noexcept
-    : platform_(other.platform_), path_(std::move(other.path_)), held_(other.held_) {
-  other.held_ = false;
+    : platform_(other.platform_),
+      path_(std::move(other.path_)),
+      state_(other.state_),
+      id_(other.id_) {
+  other.state_ = State::kNoLock;
 }
 
 SwapLock& SwapLock::operator=(SwapLock&& other) noexcept {
@@ -69,65 +156,89 @@ SwapLock& SwapLock::operator=(SwapLock&& other) noexcept {
     Release();
     platform_ = other.platform_;
     path_ = std::move(other.path_);
-    held_ = other.held_;
-    other.held_ = false;
+    state_ = other.state_;
+    id_ = other.id_;
+    other.state_ = State::kNoLock;
   }
   return *this;
 }
 
 SwapLock::~SwapLock() { Release(); }
 
+void SwapLock::AdoptMovedFile() {
+  FileInfo info;
+  if (held() && platform_->Stat(path_, &info)) id_ = info.id;
+}
+
+bool SwapLock::StillOurs() {
+  FileInfo info;
+  return held() && platform_->Stat(path_, &info) && info.id == id_;
+}
+
 void SwapLock::Release() {
-  if (!held_) return;
-  held_ = false;
+  if (!held()) return;
+  state_ = State::kNoLock;
+  FileInfo info;
+  if (!platform_->Stat(path_, &info)) {
+    WriteIOLog(*platform_, "!!! Swap file [" + path_ + "] was gone before its writer released it.");
+    return;
+  }
+  if (info.id != id_) {
+    WriteIOLog(*platform_,
+               "!!! Swap file [" + path_ + "] was taken over by another writer; left to it.");
+    return;
+  }
   if (!platform_->RemoveFile(path_)) {
     WriteIOLog(*platform_, "!!! Swap file [" + path_ + "] could not be removed.");
   }
 }
 
-SwapLock AllocateSwap(Platform& platform, const std::string& temp_dir, const std::string& name) {
-  std::string trimmed = Trim(name);
-  std::string swap = WriterSwapPath(platform, temp_dir, trimmed);
-  int64_t wait_start_ms = -1;
-  bool reported_stuck = false;
+SwapLock AllocateSwap(Platform& platform, const std::string& swap_path,
+                      const std::string& databank_path) {
+  LockWatch watch;
+  Pacer pacer;
   int phantom_passes = 0;
+  int64_t stuck_since_ms = -1;
   for (;;) {
-    if (!platform.FileExists(swap)) {
-      CreateResult created = platform.CreateExclusive(swap);
-      if (created == CreateResult::kCreated) return SwapLock(&platform, swap, true);
-      if (created == CreateResult::kFailed || ++phantom_passes >= kPhantomPasses) {
-        WriteIOLog(platform, "!!! Swap file [" + swap + "] could not be created. No write lock.");
-        return SwapLock(&platform, swap, false);
+    FileInfo seen;
+    if (!platform.Stat(swap_path, &seen)) {
+      watch.Reset();
+      CreateResult created = platform.CreateExclusive(swap_path);
+      if (created == CreateResult::kCreated) {
+        FileInfo mine;
+        platform.Stat(swap_path, &mine);
+        return SwapLock(&platform, swap_path, SwapLock::State::kHeld, mine.id);
       }
-      // Another writer took the lock between our look and our create: a new
-      // lock, so a new wait.
-      wait_start_ms = -1;
-    } else {
-      phantom_passes = 0;
+      if (created == CreateResult::kFailed || ++phantom_passes >= kPhantomPasses) {
+        WriteIOLog(platform,
+                   "!!! Swap file [" + swap_path + "] could not be created. No write lock.");
+        return SwapLock(&platform, swap_path, SwapLock::State::kNoLock);
+      }
+      // Another writer took the lock between our look and our create: the
+      // next look watches it.
+      pacer.Pause(platform);
+      continue;
     }
-    if (WaitExpired(platform, &wait_start_ms)) {
-      if (platform.RemoveFile(swap)) {
-        WriteIOLog(platform, "!!! Swap conflict [" + swap + "] TIMEOUT. File removed.");
-        wait_start_ms = -1;
-        reported_stuck = false;
+    phantom_passes = 0;
+    if (watch.Expired(platform, seen.id)) {
+      if (ClearStaleSwap(platform, swap_path, seen.id, databank_path) == Recovery::kCleared) {
+        watch.Reset();
+        pacer.Restart();
+        stuck_since_ms = -1;
         continue;
       }
-      if (!reported_stuck) {
+      int64_t now = AbsoluteMs(platform.Now());
+      if (stuck_since_ms < 0) {
+        stuck_since_ms = now;
         WriteIOLog(platform,
-                   "!!! Swap conflict [" + swap + "] TIMEOUT. File could not be removed.");
-        reported_stuck = true;
+                   "!!! Swap conflict [" + swap_path + "] TIMEOUT. File could not be removed.");
+      } else if (now - stuck_since_ms > kSwapTimeoutMs || now < stuck_since_ms) {
+        WriteIOLog(platform, "!!! Swap conflict [" + swap_path + "] stays. Write given up.");
+        return SwapLock(&platform, swap_path, SwapLock::State::kGivenUp);
       }
     }
-    platform.SleepMs(kSwapPollMs);
+    pacer.Pause(platform);
   }
-}
-
-bool WaitWhileSwapExists(Platform& platform, const std::string& swap_path, int64_t* wait_start_ms) {
-  while (platform.FileExists(swap_path)) {
-    if (WaitExpired(platform, wait_start_ms)) return false;
-    platform.SleepMs(kSwapPollMs);
-  }
-  return true;
 }
 
 }  // namespace zel

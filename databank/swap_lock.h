@@ -7,12 +7,29 @@
 // databank onto its own swap file and rebuilds the databank from it. Other
 // programs only look for the file, so they see the lock as they always did.
 //
-// A swap file that stays for more than 7 seconds of one writer's wait is taken
-// for the leftover of a writer that died: it is deleted and the I/O log says
-// so. Readers wait for the swap file too, but never delete it.
+// So a swap file is either empty (a lock of ours around an append or an
+// inscription: the databank itself is whole) or holds a databank as it was
+// before a rewrite began (the databank's own file is then missing or being
+// rebuilt).
 //
-// Waits poll the file with short sleeps, and measure time on the full date and
-// time, so a wait across midnight lasts as long as any other.
+// One lock per databank: the swap name comes from the databank's path in its
+// one stored spelling (Platform::StoredPath), so "C:/Cluster/RACE",
+// "c:\cluster\race" and "C:\Cluster\.\RACE" all meet at the lock of
+// "C:\Cluster\RACE", and the spelling the cluster uses gives the name every
+// other program uses.
+//
+// A lock's age is its own: a waiter's 7-second clock starts when it first
+// sees a swap file and starts again whenever the file it sees is another one
+// (another identity, or gone in between). A swap file that stays for more
+// than 7 seconds is the leftover of a writer that died or stalled. Its
+// contents are never thrown away: an empty one is deleted ("!!! Swap conflict
+// [path] TIMEOUT. File removed."), one that holds a databank goes back as the
+// databank when that is missing, and else is kept under a recovery name
+// beside it; the I/O log says which.
+//
+// Waits poll the file with pauses that grow to a few milliseconds, and
+// measure time on the full date and time, so a wait across midnight lasts as
+// long as any other.
 #ifndef ZEL_DATABANK_SWAP_LOCK_H_
 #define ZEL_DATABANK_SWAP_LOCK_H_
 
@@ -25,27 +42,38 @@
 namespace zel {
 
 inline constexpr int64_t kSwapTimeoutMs = 7000;
-inline constexpr int kSwapPollMs = 5;
+// The longest pause between two looks at a swap file.
+inline constexpr int kSwapPollMaxMs = 10;
 
-// The folder part of a databank name's swap file: "Root" for exactly
-// "C:\FileLoc" and for names without a folder, else the name of the folder
+// The folder part of a databank's swap file: "Root" for "C:\FileLoc" (letter
+// case aside) and for names without a folder, else the name of the folder
 // that holds the databank (the drive, "D:", for a file in a drive's root).
 std::string SwapFolderPart(std::string_view name);
 
 // temp_dir & "\DSP." & folder part & "." & file_part & ".TMP".
 std::string SwapPath(std::string_view temp_dir, std::string_view name, std::string_view file_part);
 
-// The swap path a writer uses: the file part is the databank's file name as
-// stored on disk (looked up by the name itself, relative to the current
-// directory), or the name's last component when the databank does not exist.
-std::string WriterSwapPath(Platform& platform, std::string_view temp_dir, std::string_view name);
+// The swap path of the databank at `stored_path` (a path as StoredPath gives
+// it): the file part is its last name. Readers and writers both use this.
+std::string DatabankSwapPath(std::string_view temp_dir, std::string_view stored_path);
 
-// A taken (or, when the swap file could not be made, untaken) write lock.
-// Releasing deletes the swap file; the destructor releases a lock still held.
+// A databank path in its stored spelling; the path as given when the
+// platform cannot tell.
+std::string StoredDatabankPath(Platform& platform, const std::string& path);
+
+// A write lock, taken or not. Releasing deletes the swap file, but only while
+// it is still the file this lock made or moved there: a lock that was taken
+// over (after a stall past the time-out) is left to its new owner.
 class SwapLock {
  public:
+  enum class State {
+    kHeld,     // the swap file is ours
+    kNoLock,   // the swap file could not be made: appends go ahead unlocked
+    kGivenUp,  // another writer's swap file could not be cleared: no write
+  };
+
   SwapLock() = default;
-  SwapLock(Platform* platform, std::string path, bool held);
+  SwapLock(Platform* platform, std::string path, State state, FileId id = {});
   SwapLock(SwapLock&& other) noexcept;
   SwapLock& operator=(SwapLock&& other) noexcept;
   SwapLock(const SwapLock&) = delete;
@@ -53,33 +81,40 @@ class SwapLock {
   ~SwapLock();
 
   const std::string& path() const { return path_; }
-  bool held() const { return held_; }
+  bool held() const { return state_ == State::kHeld; }
+  State state() const { return state_; }
 
-  // Deletes the swap file. A file that cannot be deleted is reported in the
-  // I/O log (it then stays until the time-out of the next writer).
+  // The swap file is now the file that was just moved onto it (the
+  // databank being rewritten): that file's identity is the lock's.
+  void AdoptMovedFile();
+  // True while the swap file is still the one this lock holds.
+  bool StillOurs();
+  // Deletes the swap file if it is still ours. One that cannot be deleted is
+  // reported in the I/O log (it then stays until the time-out of the next
+  // writer).
   void Release();
-  // The swap file is gone already (moved back onto the databank).
-  void Disown() { held_ = false; }
+  // The swap file is no longer ours to delete (moved back onto the
+  // databank, or kept as the only copy of its contents).
+  void Disown() { state_ = State::kNoLock; }
 
  private:
   Platform* platform_ = nullptr;
   std::string path_;
-  bool held_ = false;
+  State state_ = State::kNoLock;
+  FileId id_;
 };
 
-// Waits while the databank's swap file exists, then creates it exclusively.
-// A swap file that outlives 7 seconds of this wait is removed ("!!! Swap
-// conflict [path] TIMEOUT. File removed.") and the wait starts over, so a
-// lock taken right after a removal gets its full 7 seconds too. When the swap
-// file cannot be created for another reason than its existence (folder
-// missing, name not allowed), the I/O log says so and the lock comes back not
-// held. `name` is the databank name as given to Set, trimmed.
-SwapLock AllocateSwap(Platform& platform, const std::string& temp_dir, const std::string& name);
-
-// For readers: waits while a file exists at `swap_path`. The wait starts at
-// the first sighting (`*wait_start_ms`, -1 before it) and ends after 7 s even
-// if the file stays; nothing is deleted. True when no swap file is there.
-bool WaitWhileSwapExists(Platform& platform, const std::string& swap_path, int64_t* wait_start_ms);
+// Waits while the swap file exists, then creates it exclusively. The wait
+// clock restarts whenever the swap file seen is another one; one that
+// outlives 7 seconds is cleared as above (`databank_path`, the databank's
+// path as stored, is where a databank found in it goes back). Comes back:
+// - held, once the swap file is ours;
+// - kNoLock when the swap file cannot be created for another reason than its
+//   existence (folder missing, name not allowed), logged;
+// - kGivenUp when a stale swap file could not be cleared for another 7
+//   seconds, logged.
+SwapLock AllocateSwap(Platform& platform, const std::string& swap_path,
+                      const std::string& databank_path);
 
 }  // namespace zel
 

@@ -8,6 +8,7 @@ namespace zel {
 namespace {
 
 constexpr char kSwap[] = "C:\\Temp\\DSP.Cluster.STATUS.TMP";
+constexpr char kBank[] = "C:\\Cluster\\STATUS";
 constexpr char kLog[] = "C:\\Cluster\\Database_IO.log";
 constexpr char kRemovedLine[] =
     "!!! Swap conflict [C:\\Temp\\DSP.Cluster.STATUS.TMP] TIMEOUT. File removed.";
@@ -30,7 +31,7 @@ TEST(SwapPathTest, NamesTheSwapFileAfterFolderAndFile) {
       {"D:\\Data\\Sub\\Bank", "Bank", "C:\\Temp\\DSP.Sub.Bank.TMP"},
       {"STATUS", "STATUS", "C:\\Temp\\DSP.Root.STATUS.TMP"},
       {"\\STATUS", "STATUS", "C:\\Temp\\DSP.Root.STATUS.TMP"},
-      {"c:\\FileLoc", "FileLoc", "C:\\Temp\\DSP.c:.FileLoc.TMP"},  // only the exact name is "Root"
+      {"c:\\FILELOC", "FILELOC", "C:\\Temp\\DSP.Root.FILELOC.TMP"},  // letter case aside
       {"C:\\Temp\\STATUS", "", "C:\\Temp\\DSP.Temp..TMP"},
   };
   for (const Case& c : cases) {
@@ -38,20 +39,37 @@ TEST(SwapPathTest, NamesTheSwapFileAfterFolderAndFile) {
   }
 }
 
-TEST(SwapPathTest, WriterTakesTheFileNameAsStoredOrTheNamesOwn) {
+TEST(SwapPathTest, EverySpellingOfADatabankMeetsAtOneSwapFile) {
   BankSandbox sandbox;
-  sandbox.Write("C:\\Cluster\\Status", "a=1\r\n");
-  EXPECT_EQ(WriterSwapPath(sandbox.platform(), "C:\\Temp", "C:\\Cluster\\STATUS"),
-            "C:\\Temp\\DSP.Cluster.Status.TMP");
-  // A databank that does not exist (being rewritten right now, say) still
-  // meets its rewriter's swap file.
-  EXPECT_EQ(WriterSwapPath(sandbox.platform(), "C:\\Temp", "C:\\Cluster\\Missing"),
-            "C:\\Temp\\DSP.Cluster.Missing.TMP");
+  sandbox.Write("C:\\Cluster\\RACE", "a=1\r\n");
+  sandbox.Write("C:\\FileLoc", "a=1\r\n");
+  struct Case {
+    const char* name;
+    const char* swap;
+  };
+  const Case cases[] = {
+      {"C:\\Cluster\\RACE", "C:\\Temp\\DSP.Cluster.RACE.TMP"},
+      {"C:/Cluster/RACE", "C:\\Temp\\DSP.Cluster.RACE.TMP"},
+      {"C:\\Cluster\\.\\RACE", "C:\\Temp\\DSP.Cluster.RACE.TMP"},
+      {"C:\\Cluster\\\\RACE", "C:\\Temp\\DSP.Cluster.RACE.TMP"},
+      {"C:\\Temp\\..\\Cluster\\RACE", "C:\\Temp\\DSP.Cluster.RACE.TMP"},
+      {"c:\\cluster\\race", "C:\\Temp\\DSP.Cluster.RACE.TMP"},
+      {"C:\\FileLoc", "C:\\Temp\\DSP.Root.FileLoc.TMP"},
+      {"c:\\FILELOC", "C:\\Temp\\DSP.Root.FileLoc.TMP"},
+      // A databank that does not exist (being rewritten right now, say)
+      // still meets its rewriter's swap file.
+      {"C:\\Cluster\\Missing", "C:\\Temp\\DSP.Cluster.Missing.TMP"},
+      {"c:\\cluster\\Missing", "C:\\Temp\\DSP.Cluster.Missing.TMP"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DatabankSwapPath("C:\\Temp", StoredDatabankPath(sandbox.platform(), c.name)), c.swap)
+        << c.name;
+  }
 }
 
 class AllocateSwapTest : public ::testing::Test {
  protected:
-  SwapLock Allocate() { return AllocateSwap(platform(), "C:\\Temp", "  C:\\Cluster\\STATUS "); }
+  SwapLock Allocate() { return AllocateSwap(platform(), kSwap, kBank); }
   TestPlatform& platform() { return sandbox_.platform(); }
   std::string Log() { return sandbox_.Read(kLog); }
   BankSandbox sandbox_;
@@ -62,14 +80,13 @@ TEST_F(AllocateSwapTest, FreeLockIsTakenAtOnce) {
   EXPECT_TRUE(lock.held());
   EXPECT_EQ(lock.path(), kSwap);
   EXPECT_TRUE(sandbox_.Exists(kSwap));
-  EXPECT_EQ(platform().Calls(Op::kFileExists), 1);
   EXPECT_EQ(platform().slept_ms(), 0);
   lock.Release();
   EXPECT_FALSE(sandbox_.Exists(kSwap));
   EXPECT_FALSE(sandbox_.Exists(kLog));
 }
 
-TEST_F(AllocateSwapTest, WaitsForTheOwnerToRelease) {
+TEST_F(AllocateSwapTest, WaitsForTheOwnerToReleaseWithoutSpinning) {
   sandbox_.Write(kSwap, "");
   platform().on_sleep = [&] {
     if (platform().slept_ms() >= 2000) sandbox_.Remove(kSwap);
@@ -77,14 +94,14 @@ TEST_F(AllocateSwapTest, WaitsForTheOwnerToRelease) {
   SwapLock lock = Allocate();
   EXPECT_TRUE(lock.held());
   EXPECT_GE(platform().slept_ms(), 2000);
-  EXPECT_LT(platform().slept_ms(), 2100);
+  EXPECT_LE(platform().slept_ms(), 2000 + kSwapPollMaxMs);
   EXPECT_EQ(platform().Calls(Op::kRemoveFile), 0);
   EXPECT_FALSE(sandbox_.Exists(kLog));
-  // Short sleeps, not a busy loop.
-  EXPECT_LE(platform().Calls(Op::kSleep), 2000 / kSwapPollMs + 1);
+  // Pauses, not a busy loop.
+  EXPECT_LE(platform().Calls(Op::kSleep), 2000 / kSwapPollMaxMs + 10);
 }
 
-TEST_F(AllocateSwapTest, StaleLockIsRemovedAfterSevenSecondsAndLogged) {
+TEST_F(AllocateSwapTest, StaleEmptyLockIsRemovedAfterSevenSecondsAndLogged) {
   sandbox_.Write(kSwap, "");
   SwapLock lock = Allocate();
   EXPECT_TRUE(lock.held());
@@ -92,6 +109,28 @@ TEST_F(AllocateSwapTest, StaleLockIsRemovedAfterSevenSecondsAndLogged) {
   EXPECT_LT(platform().slept_ms(), 7100);
   EXPECT_EQ(Count(Log(), kRemovedLine), 1);
   EXPECT_EQ(Log().substr(Log().size() - 2), "\r\n");
+}
+
+TEST_F(AllocateSwapTest, StaleSwapHoldingTheDatabankGoesBackAsTheDatabank) {
+  // A rewriter died right after moving the databank onto its swap file.
+  sandbox_.Write(kSwap, "a=1\r\nb=2\r\n");
+  SwapLock lock = Allocate();
+  EXPECT_TRUE(lock.held());
+  EXPECT_EQ(sandbox_.Read(kBank), "a=1\r\nb=2\r\n");
+  EXPECT_EQ(sandbox_.Read(kSwap), "");  // our own, empty lock
+  EXPECT_EQ(Count(Log(), "TIMEOUT. Databank [C:\\Cluster\\STATUS] restored from it."), 1);
+}
+
+TEST_F(AllocateSwapTest, StaleSwapBesideADatabankIsKeptUnderARecoveryName) {
+  // A rewriter died after placing the new databank, before releasing.
+  sandbox_.Write(kBank, "a=new\r\n");
+  sandbox_.Write(kSwap, "a=old\r\n");
+  SwapLock lock = Allocate();
+  EXPECT_TRUE(lock.held());
+  EXPECT_EQ(sandbox_.Read(kBank), "a=new\r\n");
+  const std::string kept = "C:\\Temp\\DSP.Cluster.STATUS.TMP.12072026-145502.RECOVERED";
+  EXPECT_EQ(sandbox_.Read(kept), "a=old\r\n");
+  EXPECT_EQ(Count(Log(), "the swap file's contents are kept in [" + kept + "]"), 1);
 }
 
 TEST_F(AllocateSwapTest, WaitAcrossMidnightLastsAsLong) {
@@ -106,49 +145,61 @@ TEST_F(AllocateSwapTest, WaitAcrossMidnightLastsAsLong) {
   EXPECT_FALSE(sandbox_.Exists(kLog));
 }
 
-// Another writer takes the lock in the instant after a stale one was removed.
-class RacingPlatform : public TestPlatform {
- public:
-  bool RemoveFile(const std::string& path) override {
-    bool removed = TestPlatform::RemoveFile(path);
-    if (removed && retake_after_remove) {
-      retake_after_remove = false;
-      CreateExclusive(path);
-    }
-    return removed;
-  }
-  bool retake_after_remove = true;
-};
-
-TEST_F(AllocateSwapTest, LockTakenRightAfterARemovalGetsItsFullSevenSeconds) {
-  RacingPlatform racing;
-  racing.SetProgramPath("C:\\Cluster\\Kesta.exe");
+TEST_F(AllocateSwapTest, ALiveQueueOfHoldersIsNeverTakenForAStaleLock) {
+  // Six writers in turn hold the lock for 5 s each: 30 s of waiting, but no
+  // lock is ever older than 5 s. Each hands over to the next by deleting its
+  // swap file and the next creating its own (another file).
   sandbox_.Write(kSwap, "");
-  racing.on_sleep = [&] {
-    if (racing.slept_ms() >= 13000) sandbox_.Remove(kSwap);  // the new writer is done
-  };
-  SwapLock lock = AllocateSwap(racing, "C:\\Temp", "C:\\Cluster\\STATUS");
-  EXPECT_TRUE(lock.held());
-  EXPECT_GE(racing.slept_ms(), 13000);
-  EXPECT_EQ(Count(Log(), kRemovedLine), 1);
-}
-
-TEST_F(AllocateSwapTest, SwapFileThatCannotBeRemovedIsRetriedAndReportedOnce) {
-  sandbox_.Write(kSwap, "");
-  platform().Fail(Op::kRemoveFile);
+  int handovers = 0;
+  int64_t next_handover = 5000;
   platform().on_sleep = [&] {
-    if (platform().slept_ms() >= 10000) sandbox_.Remove(kSwap);
+    if (platform().slept_ms() < next_handover) return;
+    next_handover += 5000;
+    sandbox_.Remove(kSwap);
+    if (++handovers < 6) platform().CreateExclusive(kSwap);
   };
   SwapLock lock = Allocate();
-  platform().Heal(Op::kRemoveFile);
   EXPECT_TRUE(lock.held());
-  EXPECT_GT(platform().Calls(Op::kRemoveFile), 100);
+  EXPECT_GE(platform().slept_ms(), 30000);
+  EXPECT_FALSE(sandbox_.Exists(kLog));  // nothing removed, nothing to say
+}
+
+TEST_F(AllocateSwapTest, ALockReplacedBetweenTwoLooksGetsItsFullSevenSeconds) {
+  // The stale lock is removed by another writer, who takes the lock at once:
+  // its swap file is another file, with a clock of its own.
+  sandbox_.Write(kSwap, "");
+  bool replaced = false;
+  platform().on_sleep = [&] {
+    if (!replaced && platform().slept_ms() >= 6000) {
+      replaced = true;
+      sandbox_.Remove(kSwap);
+      sandbox_.Write(kSwap, "");
+    }
+    if (platform().slept_ms() >= 12500) sandbox_.Remove(kSwap);  // its writer is done
+  };
+  SwapLock lock = Allocate();
+  EXPECT_TRUE(lock.held());
+  EXPECT_GE(platform().slept_ms(), 12500);
+  EXPECT_FALSE(sandbox_.Exists(kLog));
+}
+
+TEST_F(AllocateSwapTest, SwapFileThatCannotBeRemovedEndsTheWaitAfterABound) {
+  sandbox_.Write(kSwap, "");
+  platform().Fail(Op::kRemoveFile);
+  SwapLock lock = Allocate();
+  platform().Heal(Op::kRemoveFile);
+  EXPECT_EQ(lock.state(), SwapLock::State::kGivenUp);
+  EXPECT_GT(platform().slept_ms(), 14000);
+  EXPECT_LT(platform().slept_ms(), 14200);
   EXPECT_EQ(Count(Log(), "TIMEOUT. File could not be removed."), 1);
-  EXPECT_EQ(Count(Log(), "File removed."), 0);
+  EXPECT_EQ(Count(Log(), "stays. Write given up."), 1);
+  EXPECT_TRUE(sandbox_.Exists(kSwap));
+  lock.Release();  // not ours: nothing to delete
+  EXPECT_TRUE(sandbox_.Exists(kSwap));
 }
 
 TEST_F(AllocateSwapTest, SwapFileThatCannotBeCreatedIsNoLock) {
-  SwapLock lock = AllocateSwap(platform(), "C:\\NoSuchFolder", "C:\\Cluster\\STATUS");
+  SwapLock lock = AllocateSwap(platform(), "C:\\NoSuchFolder\\DSP.Cluster.STATUS.TMP", kBank);
   EXPECT_FALSE(lock.held());
   EXPECT_EQ(Count(Log(),
                   "!!! Swap file [C:\\NoSuchFolder\\DSP.Cluster.STATUS.TMP] could not be "
@@ -158,32 +209,22 @@ TEST_F(AllocateSwapTest, SwapFileThatCannotBeCreatedIsNoLock) {
   EXPECT_EQ(platform().Calls(Op::kRemoveFile), 0);
 }
 
-TEST_F(AllocateSwapTest, ReleaseDeletesOnlyAHeldLock) {
+TEST_F(AllocateSwapTest, ReleaseDeletesOnlyTheLocksOwnSwapFile) {
   {
     SwapLock lock = Allocate();
     EXPECT_TRUE(sandbox_.Exists(kSwap));
   }  // the destructor releases
   EXPECT_FALSE(sandbox_.Exists(kSwap));
-  SwapLock lock = Allocate();
-  lock.Disown();
-  lock.Release();
-  EXPECT_TRUE(sandbox_.Exists(kSwap));
-}
 
-TEST_F(AllocateSwapTest, ReadersWaitAtMostSevenSecondsAndDeleteNothing) {
+  // A stalled writer whose lock another writer cleared and took: its
+  // release leaves the other writer's swap file alone.
+  SwapLock stalled = Allocate();
+  sandbox_.Remove(kSwap);
   sandbox_.Write(kSwap, "");
-  int64_t wait_start = -1;
-  EXPECT_FALSE(WaitWhileSwapExists(platform(), kSwap, &wait_start));
-  EXPECT_GT(platform().slept_ms(), 7000);
-  EXPECT_LT(platform().slept_ms(), 7100);
+  EXPECT_FALSE(stalled.StillOurs());
+  stalled.Release();
   EXPECT_TRUE(sandbox_.Exists(kSwap));
-  EXPECT_FALSE(sandbox_.Exists(kLog));
-
-  platform().on_sleep = [&] {
-    if (platform().slept_ms() >= 9000) sandbox_.Remove(kSwap);
-  };
-  wait_start = -1;
-  EXPECT_TRUE(WaitWhileSwapExists(platform(), kSwap, &wait_start));
+  EXPECT_EQ(Count(Log(), "was taken over by another writer; left to it."), 1);
 }
 
 }  // namespace

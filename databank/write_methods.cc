@@ -5,16 +5,53 @@
 namespace zel {
 namespace {
 
-// After a failed rewrite: the old databank goes back from the swap file.
-void RestoreFromSwap(Platform& platform, SwapLock& lock, const std::string& path) {
-  if (platform.MoveReplacing(lock.path(), path)) {
-    WriteIOLog(platform, "!!! Rewrite of [" + path + "] failed. Databank restored.");
-  } else {
-    WriteIOLog(platform, "!!! Rewrite of [" + path + "] failed. Its former contents are in [" +
-                             lock.path() + "].");
+// Puts `contents` at `path` as a whole new file; when another program has
+// created the file meanwhile (by appending to the missing databank), they are
+// appended to it, after its lines. False when nothing could be written.
+bool PlaceContents(Platform& platform, SwapLock& lock, const std::string& path,
+                   const std::string& contents) {
+  switch (platform.WriteNewFile(path, contents, lock.path())) {
+    case MoveResult::kMoved:
+      return true;
+    case MoveResult::kFailed:
+      return false;
+    case MoveResult::kExists:
+      break;
   }
-  // The swap file is either the databank again or the only copy of its
-  // contents: it is not deleted.
+  // A file that is there while our lock still holds the old contents was
+  // made by an appender that found the databank missing. Had our lock been
+  // taken over instead, the file is the databank put back by the writer who
+  // took it, and ours must not be added to it.
+  if (!lock.StillOurs()) return false;
+  return AppendAndReport(platform, path, contents);
+}
+
+// After a failed rewrite: the old databank goes back from the swap file. The
+// swap file is either the databank again or the only copy of its contents:
+// it is not deleted.
+void RestoreFromSwap(Platform& platform, SwapLock& lock, const std::string& path,
+                     const std::string& old_contents, bool contents_read) {
+  if (!lock.StillOurs()) {
+    WriteIOLog(platform, "!!! Rewrite of [" + path + "] failed; its lock [" + lock.path() +
+                             "] was taken over meanwhile, and the databank is left to its "
+                             "new writer.");
+    lock.Disown();
+    return;
+  }
+  MoveResult back = platform.MoveNoReplace(lock.path(), path);
+  if (back == MoveResult::kMoved) {
+    WriteIOLog(platform, "!!! Rewrite of [" + path + "] failed. Databank restored.");
+    lock.Disown();
+    return;
+  }
+  // An appender has made a new databank meanwhile: the old lines join it.
+  if (back == MoveResult::kExists && contents_read &&
+      AppendAndReport(platform, path, old_contents)) {
+    WriteIOLog(platform, "!!! Rewrite of [" + path + "] failed. Databank restored.");
+    return;  // the caller's release deletes the swap file, whose lines are back
+  }
+  WriteIOLog(platform, "!!! Rewrite of [" + path + "] failed. Its former contents are in [" +
+                           lock.path() + "].");
   lock.Disown();
 }
 
@@ -25,17 +62,26 @@ bool AppendEntry(Platform& platform, const std::string& path, std::string_view c
   std::string line;
   if (!contents.empty() && contents.back() != '\n' && contents.back() != '\r') line = kLineEnd;
   line += EntryLine(key, value);
-  return platform.Append(path, line);
+  return AppendAndReport(platform, path, line);
 }
 
 InscribeResult InscribeEntry(Platform& platform, const std::string& path, const FoundEntry& entry,
                              std::string_view padded_value) {
   std::unique_ptr<UpdateFile> file = platform.OpenForUpdate(path);
-  if (!file) return InscribeResult::kLineMoved;
+  if (!file) {
+    // A protected file stays protected: no rewrite in its place.
+    WriteIOLog(platform, "!!! Inscription into [" + path +
+                             "] failed: the file cannot be opened "
+                             "for writing.");
+    return InscribeResult::kFailed;
+  }
   std::string expected(entry.line.text);
   expected += entry.line.ending;
   std::string present;
-  if (!file->Read(entry.line.offset, expected.size(), &present)) return InscribeResult::kFailed;
+  if (!file->Read(entry.line.offset, expected.size(), &present)) {
+    WriteIOLog(platform, "!!! Inscription into [" + path + "] failed: the file cannot be read.");
+    return InscribeResult::kFailed;
+  }
   if (present != expected) return InscribeResult::kLineMoved;
 
   std::string_view old_value = entry.line.text.substr(entry.equals_index + 1);
@@ -69,22 +115,26 @@ bool RewriteDatabank(Platform& platform, SwapLock& lock, const std::string& path
     return false;
   }
   std::string entry = value.empty() ? std::string() : EntryLine(key, value);
-  if (!platform.FileExists(path)) return entry.empty() || platform.Append(path, entry);
+  if (!platform.FileExists(path)) return entry.empty() || AppendAndReport(platform, path, entry);
 
+  // A file we may not write is not replaced by one we may.
+  if (!platform.OpenForUpdate(path)) {
+    WriteIOLog(platform, "!!! Rewrite of [" + path + "] given up: the file cannot be written.");
+    return false;
+  }
   if (!platform.MoveReplacing(path, lock.path())) {
     WriteIOLog(platform, "!!! Swap conflict [" + lock.path() + "] cannot move [" + path +
                              "]. Write given up.");
     return false;
   }
+  lock.AdoptMovedFile();
   std::string old_contents;
   if (!platform.ReadAll(lock.path(), &old_contents)) {
-    RestoreFromSwap(platform, lock, path);
+    RestoreFromSwap(platform, lock, path, old_contents, false);
     return false;
   }
-  // Whole lines in one write: a program appending meanwhile (without the
-  // lock) never gets its line split by ours.
-  if (!platform.Append(path, KeptLines(old_contents, key) + entry)) {
-    RestoreFromSwap(platform, lock, path);
+  if (!PlaceContents(platform, lock, path, KeptLines(old_contents, key) + entry)) {
+    RestoreFromSwap(platform, lock, path, old_contents, true);
     return false;
   }
   return true;

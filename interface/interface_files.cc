@@ -3,6 +3,7 @@
 #include "common/clock.h"
 #include "common/paths.h"
 #include "common/text.h"
+#include "databank/io_log.h"
 
 namespace zel {
 namespace {
@@ -51,8 +52,8 @@ void InterfaceFiles::InitInterfaceAccess() {
   if (record) store_.Set(kFileLocations, kTempPathKey, temp_dir_);
 }
 
-void InterfaceFiles::WriteEntry(std::string& path, const std::string& text) {
-  if (Trim(text).empty() || Trim(path).empty()) return;
+bool InterfaceFiles::WriteEntry(std::string& path, const std::string& text) {
+  if (Trim(text).empty() || Trim(path).empty()) return true;
   path = ResolvePath(path);
   // Date, time and fraction come from one reading of the clock, so a header
   // never joins the fraction of one second to the time of the next.
@@ -63,7 +64,7 @@ void InterfaceFiles::WriteEntry(std::string& path, const std::string& text) {
   entry += kLineEnd;
   entry += text;
   entry += kLineEnd;
-  platform_.Append(path, entry);
+  return AppendAndReport(platform_, path, entry);
 }
 
 }  // namespace zel

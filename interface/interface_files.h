@@ -25,8 +25,10 @@ class InterfaceFiles {
   // Finds the module's temporary directory (and records it when missing).
   void InitInterfaceAccess();
   // Appends one VEZ entry holding `text` to the file `path` (resolved in
-  // place). Nothing happens when either is empty or spaces only.
-  void WriteEntry(std::string& path, const std::string& text);
+  // place). Nothing happens when either is empty or spaces only. False when
+  // the entry could not be written whole (the I/O log says why; a write cut
+  // short is undone).
+  bool WriteEntry(std::string& path, const std::string& text);
 
   const std::string& TempDir() const { return temp_dir_; }
 

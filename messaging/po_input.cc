@@ -16,14 +16,14 @@ std::string ComposePOMessage(const std::string& to_computer, const std::string& 
   return "SENDTO [" + to_computer + "] " + text;
 }
 
-void SendToPOInput(std::string& source_computer, const std::string& to_computer,
+bool SendToPOInput(std::string& source_computer, const std::string& to_computer,
                    const std::string& text, DatabankStore& store, InterfaceFiles& files,
                    StatusRegistry& registry) {
   if (source_computer.empty()) source_computer = kNoComputer;
   std::string po_input = store.Query(kFileLocations, kPOInputKey);
   std::string message = ComposePOMessage(to_computer, text);
   std::string entry = AddSourceLine(source_computer, message, registry);
-  files.WriteEntry(po_input, entry);
+  return files.WriteEntry(po_input, entry);
 }
 
 }  // namespace zel

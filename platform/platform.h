@@ -42,10 +42,48 @@ struct LocalTime {
   int nanosecond = 0;
 };
 
+// Which file a name leads to: the volume, the file's number on it, and a
+// time that tells apart two files that got the same number one after the
+// other (file systems reuse numbers at once): the last status change on
+// Linux (which also moves when the file is renamed or written), the creation
+// time on Windows. Two looks that see the same name with different
+// identities saw two files, or a file that was changed in between.
+struct FileId {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  int64_t epoch_ns = 0;
+  bool operator==(const FileId& other) const {
+    return volume == other.volume && index == other.index && epoch_ns == other.epoch_ns;
+  }
+  bool operator!=(const FileId& other) const { return !(*this == other); }
+};
+
 // What the file system says about one file.
 struct FileInfo {
-  int64_t size = 0;              // length in bytes
-  int64_t modified_seconds = 0;  // last-modified time, whole seconds since 1970 (UTC)
+  int64_t size = 0;                  // length in bytes
+  int64_t modified_seconds = 0;      // last-modified time, whole seconds since 1970 (UTC)
+  int32_t modified_nanoseconds = 0;  // and the part of that second, as finely as the disk keeps it
+  FileId id;
+};
+
+// Outcome of an append.
+enum class AppendResult {
+  kWritten,          // all of the data now ends the file
+  kWrittenUnlocked,  // all written, but without the appenders' lock (its wait was cut short)
+  kFailed,           // nothing written: the file holds what it held (a short write was cut back)
+  kNotAFile,         // the path names a folder, a pipe or a device: left alone
+  kCutShort,         // the write stopped partway and could not be undone: part of the data is there
+};
+
+inline bool Written(AppendResult result) {
+  return result == AppendResult::kWritten || result == AppendResult::kWrittenUnlocked;
+}
+
+// Outcome of moving a file onto a name that must not be taken.
+enum class MoveResult {
+  kMoved,   // the file now has the new name
+  kExists,  // a file of the new name exists: nothing changed
+  kFailed,  // nothing changed, for another reason
 };
 
 // Outcome of an exclusive create.
@@ -75,21 +113,43 @@ class Platform {
   // The name of the file at `path` (its last component) with the letter case
   // it has on disk; "" when there is no such file.
   virtual std::string StoredName(const std::string& path) = 0;
-  // Length and last-modified time; false when the file cannot be found.
+  // Length, last-modified time and identity; false when no file (a folder,
+  // a pipe or a device is no file) is there.
   virtual bool Stat(const std::string& path, FileInfo* info) = 0;
-  // Reads the whole file into `contents`.
+  // The path in one spelling for every way of writing it: "/" read as "\",
+  // "." and ".." and doubled separators resolved, the drive letter in upper
+  // case, and each folder and file name that exists with the letter case it
+  // has on disk (names that do not exist as given). "" when the path cannot
+  // name a file at all.
+  virtual std::string StoredPath(const std::string& path) = 0;
+  // The path of the file that `path` leads to through symbolic links; `path`
+  // itself when it is no link.
+  virtual std::string LinkTarget(const std::string& path) = 0;
+  // Reads the whole file into `contents`. Never blocks on a pipe or device.
   virtual bool ReadAll(const std::string& path, std::string* contents) = 0;
   // Opens for appending (creating the file when missing), writes `data` with
-  // one write, closes. Appenders in other processes never split it.
-  virtual bool Append(const std::string& path, std::string_view data) = 0;
+  // one write, closes. Appenders in other processes never split it: the write
+  // waits (a few seconds at most, and not past a close request) for the lock
+  // that appenders hold. A write that stops partway is undone, the file cut
+  // back to its former length. Never blocks on a pipe or device.
+  virtual AppendResult Append(const std::string& path, std::string_view data) = 0;
   // Opens an existing file for reading and writing bytes in place; nullptr on
-  // failure.
+  // failure or when it is no file.
   virtual std::unique_ptr<UpdateFile> OpenForUpdate(const std::string& path) = 0;
   // Creates an empty file only if no file of that name exists (atomically).
   virtual CreateResult CreateExclusive(const std::string& path) = 0;
   // Moves `from` onto `to`, replacing an existing `to`. Works across file
   // systems (copy, then delete).
   virtual bool MoveReplacing(const std::string& from, const std::string& to) = 0;
+  // Renames `from` to `to` in one step unless a file of that name exists.
+  virtual MoveResult MoveNoReplace(const std::string& from, const std::string& to) = 0;
+  // Writes `data` into a new file beside `path` and renames that onto `path`
+  // in one step unless a file exists there; other programs see the old state
+  // or the whole new file, never a part. The new file gets the permissions
+  // (and, where the process may, the owner) of the file `like`. kExists and
+  // kFailed leave nothing behind.
+  virtual MoveResult WriteNewFile(const std::string& path, std::string_view data,
+                                  const std::string& like) = 0;
   virtual bool RemoveFile(const std::string& path) = 0;
 
   // ---- Process -----------------------------------------------------------

@@ -100,21 +100,66 @@ bool ReadFully(int fd, std::string* contents) {
   }
 }
 
-// Waits for the lock that appenders of this file under Wine hold for their
-// one write: the Windows build locks the byte at offset 2^62 exclusively
-// around it (Wine's appending write is not atomic), and Wine keeps that lock
-// as a POSIX record lock. Taking the same lock makes Linux and Wine appenders
-// to one file wait for each other. Where the file system cannot lock, the
-// append goes ahead without.
-void WaitForAppendLock(int fd) {
+// How long an append waits for the appenders' lock before it writes without
+// it, and the longest pause between two tries.
+constexpr int kAppendLockWaitMs = 3000;
+constexpr int kAppendLockMaxPauseMs = 50;
+
+void PauseMs(int milliseconds) {
+  struct timespec pause;
+  pause.tv_sec = milliseconds / 1000;
+  pause.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
+  nanosleep(&pause, nullptr);
+}
+
+// Takes the lock that appenders of this file under Wine hold for their one
+// write: the Windows build locks the byte at offset 2^62 exclusively around
+// it (Wine's appending write is not atomic), and Wine keeps that lock as a
+// POSIX record lock. Taking the same lock makes Linux and Wine appenders to
+// one file wait for each other. The wait is bounded, and a close request ends
+// it: a program that holds the lock for ever (hung, or stopped in a debugger)
+// must not hang us. False when the append goes ahead without the lock. Where
+// the file system cannot lock at all, there is nothing to wait for.
+bool TakeAppendLock(int fd) {
   static_assert(sizeof(off_t) >= 8, "the lock lies beyond 32-bit offsets");
   struct flock lock = {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   lock.l_start = static_cast<off_t>(1) << 62;
   lock.l_len = 1;
-  while (fcntl(fd, F_SETLKW, &lock) != 0 && errno == EINTR) {
+  int waited_ms = 0;
+  int pause_ms = 1;
+  for (;;) {
+    if (fcntl(fd, F_SETLK, &lock) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EACCES && errno != EAGAIN) return true;  // no locking here
+    if (waited_ms >= kAppendLockWaitMs || close_requested) return false;
+    PauseMs(pause_ms);
+    waited_ms += pause_ms;
+    pause_ms = pause_ms * 2 > kAppendLockMaxPauseMs ? kAppendLockMaxPauseMs : pause_ms * 2;
   }
+}
+
+// Renames `from` to `to` unless `to` exists, in one step. Where the file
+// system cannot rename that way, a hard link does the same.
+MoveResult RenameNoReplace(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return MoveResult::kMoved;
+  }
+  if (errno == EEXIST) return MoveResult::kExists;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return MoveResult::kFailed;
+  if (link(from.c_str(), to.c_str()) != 0) {
+    return errno == EEXIST ? MoveResult::kExists : MoveResult::kFailed;
+  }
+  unlink(from.c_str());
+  return MoveResult::kMoved;
+}
+
+// The process's file-creation mask (reading it means setting it).
+mode_t CurrentUmask() {
+  mode_t mask = umask(022);
+  umask(mask);
+  return mask;
 }
 
 bool IsRegularFile(const std::string& posix_path) {
@@ -228,24 +273,66 @@ class PosixPlatform : public Platform {
     if (!StatPath(path, &st, nullptr) || !S_ISREG(st.st_mode)) return false;
     info->size = st.st_size;
     info->modified_seconds = st.st_mtim.tv_sec;
+    info->modified_nanoseconds = static_cast<int32_t>(st.st_mtim.tv_nsec);
+    info->id.volume = static_cast<uint64_t>(st.st_dev);
+    info->id.index = static_cast<uint64_t>(st.st_ino);
+    info->id.epoch_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     return true;
   }
 
+  std::string StoredPath(const std::string& path) override {
+    return paths_.StoredWindowsPath(path);
+  }
+
+  std::string LinkTarget(const std::string& path) override {
+    std::string posix;
+    struct stat st;
+    if (!paths_.ToPosix(path, &posix) || lstat(posix.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      return path;
+    }
+    char* target = realpath(posix.c_str(), nullptr);
+    if (target == nullptr) return path;  // a link to nothing: writing the link makes a file
+    std::string windows = paths_.ToWindows(target);
+    free(target);
+    return windows;
+  }
+
   bool ReadAll(const std::string& path, std::string* contents) override {
-    int fd = OpenPath(path, O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a pipe opened for reading must not wait for a writer.
+    int fd = OpenPath(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     bool ok = ReadFully(fd, contents);
     close(fd);
     return ok;
   }
 
-  bool Append(const std::string& path, std::string_view data) override {
-    int fd = OpenPath(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC);
-    if (fd < 0) return false;
-    WaitForAppendLock(fd);
-    bool ok = WriteFully(fd, data);
-    if (close(fd) != 0) ok = false;  // closing also gives up the lock
-    return ok;
+  AppendResult Append(const std::string& path, std::string_view data) override {
+    // Non-blocking open: a pipe without a reader fails at once instead of
+    // waiting for one; a folder fails with EISDIR.
+    int fd = OpenPath(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+      return errno == ENXIO || errno == EISDIR ? AppendResult::kNotAFile : AppendResult::kFailed;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      close(fd);
+      return AppendResult::kNotAFile;
+    }
+    if (data.empty()) {
+      close(fd);
+      return AppendResult::kWritten;
+    }
+    const bool locked = TakeAppendLock(fd);
+    // The length before our write, under the lock: where a short write is
+    // cut back to.
+    AppendResult result = locked ? AppendResult::kWritten : AppendResult::kWrittenUnlocked;
+    if (fstat(fd, &st) != 0) st.st_size = -1;
+    if (!WriteFully(fd, data)) {
+      result = st.st_size >= 0 && ftruncate(fd, st.st_size) == 0 ? AppendResult::kFailed
+                                                                 : AppendResult::kCutShort;
+    }
+    close(fd);  // closing also gives up the lock
+    return result;
   }
 
   std::unique_ptr<UpdateFile> OpenForUpdate(const std::string& path) override {
@@ -288,6 +375,50 @@ class PosixPlatform : public Platform {
     // deleted the move is reported as failed (the source is intact, the copy
     // stays at `to`), so the caller never takes both for one file.
     return CopyOnto(posix_from, posix_to) && unlink(posix_from.c_str()) == 0;
+  }
+
+  MoveResult MoveNoReplace(const std::string& from, const std::string& to) override {
+    std::string posix_from, posix_to;
+    if (!paths_.ToPosix(from, &posix_from) || !paths_.ToPosix(to, &posix_to)) {
+      return MoveResult::kFailed;
+    }
+    if (!IsRegularFile(posix_from)) return MoveResult::kFailed;
+    // Linux could hold both names when they differ only in letter case;
+    // Windows holds one, so the other counts as there.
+    struct stat st;
+    if (lstat(posix_to.c_str(), &st) == 0 || HasCaseVariant(posix_to)) return MoveResult::kExists;
+    return RenameNoReplace(posix_from, posix_to);
+  }
+
+  MoveResult WriteNewFile(const std::string& path, std::string_view data,
+                          const std::string& like) override {
+    std::string posix, posix_like;
+    if (!paths_.ToPosix(path, &posix)) return MoveResult::kFailed;
+    struct stat model;
+    bool have_model = paths_.ToPosix(like, &posix_like) && stat(posix_like.c_str(), &model) == 0;
+    // Beside the target, so that the rename stays on one file system.
+    std::string temporary = posix + ".zel-new-" + std::to_string(getpid());
+    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return MoveResult::kFailed;
+    bool ok = WriteFully(fd, data);
+    if (have_model) {
+      // A databank written by root keeps its owner; others cannot give a
+      // file away, and keep it as theirs.
+      if (fchown(fd, model.st_uid, model.st_gid) != 0 && errno != EPERM) ok = false;
+      if (fchmod(fd, model.st_mode & 07777) != 0) ok = false;
+    } else if (fchmod(fd, 0666 & ~CurrentUmask()) != 0) {
+      ok = false;
+    }
+    if (close(fd) != 0) ok = false;
+    MoveResult result = MoveResult::kFailed;
+    if (ok) {
+      struct stat st;
+      result = HasCaseVariant(posix) || lstat(posix.c_str(), &st) == 0
+                   ? MoveResult::kExists
+                   : RenameNoReplace(temporary, posix);
+    }
+    if (result != MoveResult::kMoved) unlink(temporary.c_str());
+    return result;
   }
 
   bool RemoveFile(const std::string& path) override {

@@ -102,18 +102,18 @@ TEST_F(PosixPlatformTest, FilesAreFoundWithoutRegardToCase) {
 
 TEST_F(PosixPlatformTest, AppendCreatesThenAddsToTheFileOfAnyCase) {
   Platform& p = *platform_;
-  ASSERT_TRUE(p.Append("C:\\Cluster\\PO.in", "one\r\n"));
-  ASSERT_TRUE(p.Append("C:\\cluster\\po.IN", "two\r\n"));
+  ASSERT_TRUE(Written(p.Append("C:\\Cluster\\PO.in", "one\r\n")));
+  ASSERT_TRUE(Written(p.Append("C:\\cluster\\po.IN", "two\r\n")));
   EXPECT_EQ(ReadHostFile(C("Cluster/PO.in")), "one\r\ntwo\r\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(C("Cluster")), {}), 1);
 
   // A file name in the code page is stored in UTF-8.
-  ASSERT_TRUE(p.Append("C:\\Cluster\\caf\xE9", "x"));
+  ASSERT_TRUE(Written(p.Append("C:\\Cluster\\caf\xE9", "x")));
   EXPECT_EQ(ReadHostFile(C("Cluster/caf\xC3\xA9")), "x");
 
-  EXPECT_FALSE(p.Append("Q:\\x", "lost"));            // no such drive
-  EXPECT_FALSE(p.Append("C:\\NoFolder\\x", "lost"));  // no such folder
-  EXPECT_FALSE(p.Append("C:\\Cluster", "lost"));      // a folder
+  EXPECT_FALSE(Written(p.Append("Q:\\x", "lost")));            // no such drive
+  EXPECT_FALSE(Written(p.Append("C:\\NoFolder\\x", "lost")));  // no such folder
+  EXPECT_FALSE(Written(p.Append("C:\\Cluster", "lost")));      // a folder
 }
 
 // Sets or clears the lock that appenders under Wine hold around their write:
@@ -127,65 +127,81 @@ bool SetAppendLock(int fd, short type) {
   return fcntl(fd, F_SETLK, &lock) == 0;
 }
 
-// True when /proc/locks shows process `pid` waiting for a lock on the file
-// with inode `inode`, as in
-// "1: -> POSIX  ADVISORY  WRITE 4242 08:01:1234 4611686018427387904 4611686018427387904".
-bool IsWaitingForLock(pid_t pid, ino_t inode) {
-  std::ifstream locks("/proc/locks");
-  std::string line;
-  while (std::getline(locks, line)) {
-    std::istringstream fields(line);
-    std::string number, arrow, kind, advice, mode, owner, device;
-    fields >> number >> arrow >> kind >> advice >> mode >> owner >> device;
-    std::string inode_suffix = ":" + std::to_string(inode);
-    if (arrow == "->" && owner == std::to_string(pid) && device.size() > inode_suffix.size() &&
-        device.compare(device.size() - inode_suffix.size(), inode_suffix.size(), inode_suffix) ==
-            0) {
-      return true;
+// Runs an append of "entry" to C:\Cluster\PO.in in a child process while
+// this process holds the appenders' lock; `while_held` runs once the child
+// has started. Returns the child's AppendResult, and the file as it was just
+// before the lock was let go.
+struct HeldLockAppend {
+  AppendResult result = AppendResult::kFailed;
+  std::string before_release;
+};
+
+class AppendLockTest : public PosixPlatformTest {
+ protected:
+  HeldLockAppend AppendWhileHeld(const std::function<void(pid_t)>& while_held) {
+    HeldLockAppend outcome;
+    box_.WriteFile("C:\\Cluster\\PO.in", "");
+    std::string po = C("Cluster/PO.in");
+    int holder = open(po.c_str(), O_WRONLY | O_CLOEXEC);
+    EXPECT_GE(holder, 0);
+    if (!SetAppendLock(holder, F_WRLCK)) {
+      close(holder);
+      ADD_FAILURE() << "this file system has no record locks";
+      return outcome;
     }
+    int report[2];
+    EXPECT_EQ(pipe(report), 0);
+    pid_t appender = fork();
+    if (appender == 0) {
+      close(report[0]);
+      platform_->SetCloseHandler([] {});  // a close signal is a request, as in kesta
+      AppendResult result = platform_->Append("C:\\Cluster\\po.in", "entry\r\n");
+      ssize_t ignored = write(report[1], &result, sizeof result);
+      (void)ignored;
+      _exit(0);
+    }
+    close(report[1]);
+    while_held(appender);
+    outcome.before_release = ReadHostFile(po);
+    SetAppendLock(holder, F_UNLCK);
+    EXPECT_EQ(read(report[0], &outcome.result, sizeof outcome.result),
+              static_cast<ssize_t>(sizeof outcome.result));
+    close(report[0]);
+    int status = 0;
+    waitpid(appender, &status, 0);
+    close(holder);
+    return outcome;
   }
-  return false;
+};
+
+TEST_F(AppendLockTest, AppendWaitsWhileAWineAppenderHoldsTheLock) {
+  // The lock is let go well within the append's bound: it waited, then wrote
+  // under the lock.
+  HeldLockAppend outcome = AppendWhileHeld([](pid_t) { usleep(300 * 1000); });
+  EXPECT_EQ(outcome.before_release, "");
+  EXPECT_EQ(outcome.result, AppendResult::kWritten);
+  EXPECT_EQ(ReadHostFile(C("Cluster/PO.in")), "entry\r\n");
 }
 
-TEST_F(PosixPlatformTest, AppendWaitsWhileAWineAppenderHoldsTheLock) {
-  if (!std::ifstream("/proc/locks")) {
-    GTEST_SKIP() << "no /proc/locks to see a waiting process";
-  }
-  box_.WriteFile("C:\\Cluster\\PO.in", "");
-  std::string po = C("Cluster/PO.in");
-  int holder = open(po.c_str(), O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(holder, 0);
-  if (!SetAppendLock(holder, F_WRLCK)) {
-    close(holder);
-    GTEST_SKIP() << "this file system has no record locks";
-  }
-  struct stat st;
-  ASSERT_EQ(fstat(holder, &st), 0);
+TEST_F(AppendLockTest, ALockHeldForEverDelaysTheAppendOnlyBrieflyAndACloseEndsTheWait) {
+  // A holder that never lets go: after a few seconds the append goes ahead
+  // without the lock and says so.
+  HeldLockAppend bounded = AppendWhileHeld([](pid_t appender) {
+    int status;
+    while (waitpid(appender, &status, WNOHANG) == 0) usleep(50 * 1000);
+  });
+  EXPECT_EQ(bounded.result, AppendResult::kWrittenUnlocked);
+  EXPECT_EQ(bounded.before_release, "entry\r\n");
 
-  pid_t appender = fork();
-  ASSERT_GE(appender, 0);
-  if (appender == 0) _exit(platform_->Append("C:\\Cluster\\po.in", "entry\r\n") ? 0 : 1);
-
-  // Until the appender is seen waiting for the lock (bounded; a broken lock
-  // lets it finish at once instead).
-  bool waiting = false;
-  int status = 0;
-  pid_t finished = 0;
-  for (int i = 0; i < 1000 && !waiting && finished == 0; ++i) {
-    waiting = IsWaitingForLock(appender, st.st_ino);
-    if (!waiting) finished = waitpid(appender, &status, WNOHANG);
-    if (!waiting && finished == 0) platform_->SleepMs(10);
-  }
-  EXPECT_TRUE(waiting);
-  EXPECT_EQ(ReadHostFile(po), "");  // nothing written while the lock is held
-
-  ASSERT_TRUE(SetAppendLock(holder, F_UNLCK));
-  if (finished == 0) {
-    ASSERT_EQ(waitpid(appender, &status, 0), appender);
-  }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(ReadHostFile(po), "entry\r\n");
-  close(holder);
+  // A close request (SIGTERM) ends the wait at once.
+  HeldLockAppend closed = AppendWhileHeld([](pid_t appender) {
+    usleep(100 * 1000);
+    kill(appender, SIGTERM);
+    int status;
+    while (waitpid(appender, &status, WNOHANG) == 0) usleep(10 * 1000);
+  });
+  EXPECT_EQ(closed.result, AppendResult::kWrittenUnlocked);
+  EXPECT_EQ(closed.before_release, "entry\r\n");
 }
 
 TEST_F(PosixPlatformTest, UpdateFileReadsAndWritesInPlace) {

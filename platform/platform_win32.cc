@@ -77,6 +77,38 @@ bool HasWildcard(const std::wstring& path) {
   return path.find_first_of(L"*?", start) != std::wstring::npos;
 }
 
+bool IsExistsError(DWORD error) {
+  return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+}
+
+bool IsFolder(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(AnsiToWide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// How long an append waits for the appenders' lock before it writes without
+// it, and the longest pause between two tries.
+constexpr DWORD kAppendLockWaitMs = 3000;
+constexpr DWORD kAppendLockMaxPauseMs = 50;
+
+// Takes the appenders' lock on `range`, trying again with growing pauses for
+// a few seconds; false when the append goes ahead without it. Where the file
+// system cannot lock, there is nothing to wait for.
+bool TakeAppendLock(HANDLE file, OVERLAPPED* range) {
+  DWORD waited_ms = 0;
+  DWORD pause_ms = 1;
+  for (;;) {
+    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, range)) {
+      return true;
+    }
+    if (GetLastError() != ERROR_LOCK_VIOLATION) return true;  // no locking here: no wait
+    if (waited_ms >= kAppendLockWaitMs) return false;
+    Sleep(pause_ms);
+    waited_ms += pause_ms;
+    pause_ms = pause_ms * 2 > kAppendLockMaxPauseMs ? kAppendLockMaxPauseMs : pause_ms * 2;
+  }
+}
+
 class Win32UpdateFile : public UpdateFile {
  public:
   explicit Win32UpdateFile(HANDLE file) : file_(file) {}
@@ -129,19 +161,74 @@ class Win32Platform : public Platform {
   }
 
   bool Stat(const std::string& path, FileInfo* info) override {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(AnsiToWide(path).c_str(), GetFileExInfoStandard, &data)) {
-      return false;
-    }
+    // Opened for no access at all (attributes only), which no sharing mode
+    // of another program refuses; the handle gives the file's identity too.
+    Handle file(CreateFileW(AnsiToWide(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file.valid()) return false;
+    BY_HANDLE_FILE_INFORMATION data;
+    if (!GetFileInformationByHandle(file.get(), &data)) return false;
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+    if (GetFileType(file.get()) != FILE_TYPE_DISK) return false;
     info->size =
         static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
     const int64_t stamp =
         static_cast<int64_t>((static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                             data.ftLastWriteTime.dwLowDateTime);
-    info->modified_seconds = (stamp - kFileTimeUnixEpoch) / kFileTimePerSecond;
+                             data.ftLastWriteTime.dwLowDateTime) -
+        kFileTimeUnixEpoch;
+    info->modified_seconds = stamp / kFileTimePerSecond;
+    info->modified_nanoseconds = static_cast<int32_t>((stamp % kFileTimePerSecond) * 100);
+    info->id.volume = data.dwVolumeSerialNumber;
+    info->id.index = (static_cast<uint64_t>(data.nFileIndexHigh) << 32) | data.nFileIndexLow;
+    info->id.epoch_ns = ((static_cast<int64_t>(data.ftCreationTime.dwHighDateTime) << 32) |
+                         data.ftCreationTime.dwLowDateTime) *
+                        100;
     return true;
   }
+
+  std::string StoredPath(const std::string& path) override {
+    // The full path first: "/" becomes "\\", "." and ".." and doubled
+    // separators go, a relative name gets the current folder in front.
+    const std::wstring wide = AnsiToWide(path);
+    if (wide.empty()) return "";
+    DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return "";
+    std::wstring full(needed, L'\0');
+    DWORD length = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
+    if (length == 0 || length >= needed) return "";
+    full.resize(length);
+    if (full.size() < 3 || full[1] != L':' || full[2] != L'\\') return WideToAnsi(full);
+    if (full[0] >= L'a' && full[0] <= L'z') full[0] = static_cast<wchar_t>(full[0] - L'a' + L'A');
+    // Then each name as stored, from the drive down, while the names exist.
+    std::wstring stored = full.substr(0, 2);
+    size_t start = 3;
+    bool found = true;
+    while (start <= full.size()) {
+      size_t end = full.find(L'\\', start);
+      if (end == std::wstring::npos) end = full.size();
+      std::wstring name = full.substr(start, end - start);
+      if (name.empty()) break;
+      std::wstring here = stored + L"\\" + name;
+      if (found && !HasWildcard(here)) {
+        WIN32_FIND_DATAW entry;
+        HANDLE search = FindFirstFileW(here.c_str(), &entry);
+        if (search != INVALID_HANDLE_VALUE) {
+          FindClose(search);
+          name = entry.cFileName;
+        } else {
+          found = false;
+        }
+      }
+      stored += L"\\" + name;
+      start = end + 1;
+    }
+    if (stored.size() == 2) stored += L"\\";
+    return WideToAnsi(stored);
+  }
+
+  // Symbolic links are rare on Windows desktops, and a rewrite through one
+  // is left to the file system.
+  std::string LinkTarget(const std::string& path) override { return path; }
 
   bool ReadAll(const std::string& path, std::string* contents) override {
     contents->clear();
@@ -159,30 +246,45 @@ class Win32Platform : public Platform {
     }
   }
 
-  bool Append(const std::string& path, std::string_view data) override {
+  AppendResult Append(const std::string& path, std::string_view data) override {
     // FILE_APPEND_DATA without FILE_WRITE_DATA: the system puts every write at
     // the end of the file. Read access only serves the append lock below; a
     // file that grants appending alone is still appended to.
-    HANDLE opened = OpenFile(path, FILE_APPEND_DATA | FILE_READ_DATA | SYNCHRONIZE, OPEN_ALWAYS);
-    if (opened == INVALID_HANDLE_VALUE) {
-      opened = OpenFile(path, FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS);
-    }
+    constexpr DWORD kAppend = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+    HANDLE opened = OpenFile(path, kAppend | FILE_READ_DATA, OPEN_ALWAYS);
+    if (opened == INVALID_HANDLE_VALUE) opened = OpenFile(path, kAppend, OPEN_ALWAYS);
     Handle file(opened);
-    if (!file.valid()) return false;
-    if (data.empty()) return true;
+    if (!file.valid()) {
+      return GetLastError() == ERROR_ACCESS_DENIED && IsFolder(path) ? AppendResult::kNotAFile
+                                                                     : AppendResult::kFailed;
+    }
+    if (GetFileType(file.get()) != FILE_TYPE_DISK) return AppendResult::kNotAFile;
+    if (data.empty()) return AppendResult::kWritten;
     // Windows appends atomically by itself; Wine finds the end of the file
     // and writes there in two steps, so two appenders can land on the same
     // offset and one entry is lost. Appenders therefore take an exclusive
     // lock on one byte far beyond any real end of file for the one write.
-    // The lock covers no data, so readers and in-place writers never wait;
-    // a lock that cannot be had does not stop the append.
+    // The lock covers no data, so readers and in-place writers never wait.
+    // A lock that cannot be had within a few seconds (a program hung while
+    // holding it) does not stop the append.
     OVERLAPPED lock_range = {};
     lock_range.Offset = static_cast<DWORD>(kAppendLockOffset);
     lock_range.OffsetHigh = static_cast<DWORD>(kAppendLockOffset >> 32);
-    const bool locked = LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lock_range);
-    const bool written = WriteFully(file.get(), data);
+    const bool locked = TakeAppendLock(file.get(), &lock_range);
+    LARGE_INTEGER former_size;
+    const bool size_known = GetFileSizeEx(file.get(), &former_size) != 0;
+    AppendResult result = locked ? AppendResult::kWritten : AppendResult::kWrittenUnlocked;
+    if (!WriteFully(file.get(), data)) {
+      // Cut back to the former length; the appending handle may not set the
+      // end of the file, so a second one does.
+      Handle writer(OpenFile(path, GENERIC_WRITE, OPEN_EXISTING));
+      const bool cut = size_known && writer.valid() &&
+                       SetFilePointerEx(writer.get(), former_size, nullptr, FILE_BEGIN) &&
+                       SetEndOfFile(writer.get());
+      result = cut ? AppendResult::kFailed : AppendResult::kCutShort;
+    }
     if (locked) UnlockFileEx(file.get(), 0, 1, 0, &lock_range);
-    return written;
+    return result;
   }
 
   std::unique_ptr<UpdateFile> OpenForUpdate(const std::string& path) override {
@@ -194,14 +296,34 @@ class Win32Platform : public Platform {
   CreateResult CreateExclusive(const std::string& path) override {
     Handle file(OpenFile(path, GENERIC_WRITE, CREATE_NEW));
     if (file.valid()) return CreateResult::kCreated;
-    const DWORD error = GetLastError();
-    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? CreateResult::kExists
-                                                                       : CreateResult::kFailed;
+    return IsExistsError(GetLastError()) ? CreateResult::kExists : CreateResult::kFailed;
   }
 
   bool MoveReplacing(const std::string& from, const std::string& to) override {
     return MoveFileExW(AnsiToWide(from).c_str(), AnsiToWide(to).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != 0;
+  }
+
+  MoveResult MoveNoReplace(const std::string& from, const std::string& to) override {
+    if (MoveFileExW(AnsiToWide(from).c_str(), AnsiToWide(to).c_str(), 0)) return MoveResult::kMoved;
+    return IsExistsError(GetLastError()) ? MoveResult::kExists : MoveResult::kFailed;
+  }
+
+  MoveResult WriteNewFile(const std::string& path, std::string_view data,
+                          const std::string& /*like*/) override {
+    // Beside the target, so that the rename stays on one volume. The new
+    // file takes its permissions from the folder, as every new file there.
+    const std::string temporary = path + ".zel-new-" + std::to_string(GetCurrentProcessId());
+    bool ok = false;
+    {
+      Handle file(OpenFile(temporary, GENERIC_WRITE, CREATE_NEW));
+      if (!file.valid()) return MoveResult::kFailed;
+      ok = WriteFully(file.get(), data);
+    }
+    MoveResult result = MoveResult::kFailed;
+    if (ok) result = MoveNoReplace(temporary, path);
+    if (result != MoveResult::kMoved) DeleteFileW(AnsiToWide(temporary).c_str());
+    return result;
   }
 
   bool RemoveFile(const std::string& path) override {

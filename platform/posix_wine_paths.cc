@@ -332,6 +332,34 @@ bool WinePaths::Map(std::string_view windows_path, bool missing_as_given, std::s
   return true;
 }
 
+std::string WinePaths::StoredWindowsPath(std::string_view windows_path) const {
+  std::string base;
+  std::vector<std::string> parts;
+  if (!Split(windows_path, &base, &parts)) return "";
+  std::string posix;
+  if (!Map(windows_path, false, &posix, nullptr)) return "";
+  // The Windows spelling of the folder the path starts from.
+  std::string stored;
+  if (windows_path.size() >= 2 && windows_path[1] == ':') {
+    stored = std::string(1, static_cast<char>(windows_path[0] & ~0x20)) + ":";
+  } else if (!windows_path.empty() && IsSeparator(windows_path[0])) {
+    stored = std::string(1, CurrentDrive()) + ":";
+  } else {
+    stored = ToWindows(base);
+    if (!stored.empty() && stored.back() == '\\') stored.pop_back();
+  }
+  // The mapped path is `base` followed by the names as found on disk.
+  std::vector<std::string> names;
+  SplitNormalized(
+      std::string_view(posix).substr(base.size()), [](char c) { return c == '/'; }, &names);
+  if (names.empty()) return stored + "\\";
+  for (const std::string& name : names) {
+    stored += '\\';
+    stored += AnsiFromUtf8(name);
+  }
+  return stored;
+}
+
 std::string WinePaths::ToWindows(std::string_view posix_path) const {
   if (posix_path.empty()) return "";
   std::string absolute(posix_path);

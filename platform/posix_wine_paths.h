@@ -75,6 +75,11 @@ class WinePaths {
   // that does not exist yet is kept as written.
   std::string ToWindows(std::string_view posix_path) const;
 
+  // The Windows path in its one spelling (see Platform::StoredPath): the
+  // drive letter in upper case, "." and ".." resolved, and each name that
+  // exists as stored on disk. "" where ToPosix is false.
+  std::string StoredWindowsPath(std::string_view windows_path) const;
+
   // The folder of drive `letter` (any case) as a path that leads to it, not
   // resolved; "" when the drive is missing.
   std::string DriveFolder(char letter) const;

@@ -43,11 +43,23 @@ void TestPlatform::Heal(Op op) { fail_left_[static_cast<int>(op)] = 0; }
 int TestPlatform::Calls(Op op) const { return calls_[static_cast<int>(op)]; }
 void TestPlatform::ResetCalls() {
   for (int& c : calls_) c = 0;
+  file_operations_ = 0;
+}
+
+void TestPlatform::DieAtFileOperation(int n) {
+  die_at_ = n == 0 ? 0 : file_operations_ + n;
+  dead_ = false;
 }
 
 bool TestPlatform::ShouldFail(Op op) {
   int i = static_cast<int>(op);
   ++calls_[i];
+  if (op < Op::kCommandText) {
+    ++file_operations_;
+    if (on_file_operation) on_file_operation(file_operations_, op);
+    if (die_at_ != 0 && file_operations_ >= die_at_) dead_ = true;
+    if (dead_) return true;
+  }
   if (fail_left_[i] == 0) return false;
   if (fail_left_[i] > 0) --fail_left_[i];
   return true;
@@ -89,8 +101,18 @@ bool TestPlatform::ReadAll(const std::string& path, std::string* contents) {
   return native_->ReadAll(path, contents);
 }
 
-bool TestPlatform::Append(const std::string& path, std::string_view data) {
-  if (ShouldFail(Op::kAppend)) return false;
+std::string TestPlatform::StoredPath(const std::string& path) {
+  if (ShouldFail(Op::kStoredPath)) return "";
+  return native_->StoredPath(path);
+}
+
+std::string TestPlatform::LinkTarget(const std::string& path) {
+  if (ShouldFail(Op::kLinkTarget)) return path;
+  return native_->LinkTarget(path);
+}
+
+AppendResult TestPlatform::Append(const std::string& path, std::string_view data) {
+  if (ShouldFail(Op::kAppend)) return append_failure;
   return native_->Append(path, data);
 }
 
@@ -109,6 +131,17 @@ CreateResult TestPlatform::CreateExclusive(const std::string& path) {
 bool TestPlatform::MoveReplacing(const std::string& from, const std::string& to) {
   if (ShouldFail(Op::kMoveReplacing)) return false;
   return native_->MoveReplacing(from, to);
+}
+
+MoveResult TestPlatform::MoveNoReplace(const std::string& from, const std::string& to) {
+  if (ShouldFail(Op::kMoveNoReplace)) return MoveResult::kFailed;
+  return native_->MoveNoReplace(from, to);
+}
+
+MoveResult TestPlatform::WriteNewFile(const std::string& path, std::string_view data,
+                                      const std::string& like) {
+  if (ShouldFail(Op::kWriteNewFile)) return MoveResult::kFailed;
+  return native_->WriteNewFile(path, data, like);
 }
 
 bool TestPlatform::RemoveFile(const std::string& path) {

@@ -8,7 +8,9 @@
 //   test states them; nothing of the real process leaks in.
 // - Process starts and message boxes are recorded, not carried out.
 // - Any operation can be made to fail, for a number of calls or for good, and
-//   every operation is counted.
+//   every operation is counted. A process can be made to die at its Nth file
+//   operation: from then on every file operation fails, as nothing a dead
+//   process would still do reaches the disk.
 // - Hooks let a test act at the moments the code under test yields: when it
 //   sleeps, pumps messages or starts a program (say, another "process" that
 //   registers itself or deletes its swap file).
@@ -30,6 +32,8 @@ enum class Op {
   kFileExists,
   kStoredName,
   kStat,
+  kStoredPath,
+  kLinkTarget,
   kReadAll,
   kAppend,
   kOpenForUpdate,
@@ -37,6 +41,8 @@ enum class Op {
   kUpdateWrite,
   kCreateExclusive,
   kMoveReplacing,
+  kMoveNoReplace,
+  kWriteNewFile,
   kRemoveFile,
   kCommandText,
   kProgramPath,
@@ -75,6 +81,12 @@ class TestPlatform : public Platform {
   void Heal(Op op);
   int Calls(Op op) const;
   void ResetCalls();
+  // From the `n`th file operation on (counted from 1, from now), every file
+  // operation fails: the process "dies" there. 0 revives it.
+  void DieAtFileOperation(int n);
+  bool dead() const { return dead_; }
+  // What a failing Append reports.
+  AppendResult append_failure = AppendResult::kFailed;
 
   // ---- Fakes -------------------------------------------------------------
   void SetTime(const LocalTime& t);
@@ -94,6 +106,9 @@ class TestPlatform : public Platform {
   int64_t slept_ms() const { return slept_ms_; }
 
   std::function<void()> on_sleep;  // after the clock moved
+  // Before each file operation, with its number (counted from 1 since the
+  // last ResetCalls) and kind: a test can act there as another process.
+  std::function<void(int, Op)> on_file_operation;
   std::function<void()> on_pump;
   std::function<void(const StartRecord&)> on_start;
 
@@ -101,11 +116,16 @@ class TestPlatform : public Platform {
   bool FileExists(const std::string& path) override;
   std::string StoredName(const std::string& path) override;
   bool Stat(const std::string& path, FileInfo* info) override;
+  std::string StoredPath(const std::string& path) override;
+  std::string LinkTarget(const std::string& path) override;
   bool ReadAll(const std::string& path, std::string* contents) override;
-  bool Append(const std::string& path, std::string_view data) override;
+  AppendResult Append(const std::string& path, std::string_view data) override;
   std::unique_ptr<UpdateFile> OpenForUpdate(const std::string& path) override;
   CreateResult CreateExclusive(const std::string& path) override;
   bool MoveReplacing(const std::string& from, const std::string& to) override;
+  MoveResult MoveNoReplace(const std::string& from, const std::string& to) override;
+  MoveResult WriteNewFile(const std::string& path, std::string_view data,
+                          const std::string& like) override;
   bool RemoveFile(const std::string& path) override;
   std::string CommandText() override;
   std::vector<std::string> Arguments() override { return arguments_; }
@@ -130,6 +150,9 @@ class TestPlatform : public Platform {
   std::unique_ptr<Platform> native_;
   int fail_left_[static_cast<int>(Op::kCount_)] = {};
   int calls_[static_cast<int>(Op::kCount_)] = {};
+  int file_operations_ = 0;
+  int die_at_ = 0;  // 0: never
+  bool dead_ = false;
   int64_t day_number_ = 0;  // days since 1970-01-01
   int64_t ms_of_day_ = 0;
   std::map<std::string, std::string> env_;

@@ -25,7 +25,7 @@ TEST(TempPrefixTest, FilesOnDriveCAreTheNativePlatformsFiles) {
   EXPECT_EQ(prefix.ReadFile("C:\\Cluster\\Sub\\Caf\xE9"), "bytes\r\n\xE9");
 
   std::unique_ptr<Platform> platform = CreateNativePlatform(0, nullptr);
-  ASSERT_TRUE(platform->Append("C:\\Cluster\\PO.in", "entry\r\n"));
+  ASSERT_TRUE(Written(platform->Append("C:\\Cluster\\PO.in", "entry\r\n")));
   EXPECT_TRUE(prefix.Exists("C:\\Cluster\\PO.in"));
   EXPECT_EQ(prefix.ReadFile("C:\\Cluster\\PO.in"), "entry\r\n");
 

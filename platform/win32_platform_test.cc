@@ -131,9 +131,9 @@ TEST_F(Win32FilesTest, AppendWritesAnsiBytesUnchanged) {
   const std::string path = PathOf("FileLoc");
   const std::string line1 = "Temporary path=C:\\Temp\r\n";
   const std::string line2 = "Caf\xE9=cr\xE8me \x80 1\r\n";
-  ASSERT_TRUE(platform_->Append(path, line1));
-  ASSERT_TRUE(platform_->Append(path, line2));
-  ASSERT_TRUE(platform_->Append(path, ""));
+  ASSERT_TRUE(Written(platform_->Append(path, line1)));
+  ASSERT_TRUE(Written(platform_->Append(path, line2)));
+  ASSERT_TRUE(Written(platform_->Append(path, "")));
   EXPECT_EQ(Contents(path), line1 + line2);
   FileInfo info;
   ASSERT_TRUE(platform_->Stat(path, &info));
@@ -170,7 +170,7 @@ TEST_F(Win32FilesTest, AppendsFromManyWritersStayWhole) {
 }
 
 TEST_F(Win32FilesTest, StoredNameGivesTheLetterCaseOnDisk) {
-  ASSERT_TRUE(platform_->Append(PathOf("Caf\xE9.Bank"), "x"));
+  ASSERT_TRUE(Written(platform_->Append(PathOf("Caf\xE9.Bank"), "x")));
   ASSERT_TRUE(CreateDirectoryW(AnsiToWide(PathOf("Folder")).c_str(), nullptr));
   if (AnsiIsWindows1252()) {
     EXPECT_EQ(platform_->StoredName(PathOf("CAF\xC9.bank")), "Caf\xE9.Bank");
@@ -205,8 +205,8 @@ TEST_F(Win32FilesTest, CreateExclusiveIsTheWriteLock) {
 TEST_F(Win32FilesTest, MoveReplacesTheTarget) {
   const std::string bank = PathOf("STATUS");
   const std::string swap = PathOf("DSP.Temp.STATUS.TMP");
-  ASSERT_TRUE(platform_->Append(bank, "old\r\n"));
-  ASSERT_TRUE(platform_->Append(swap, "stale\r\n"));
+  ASSERT_TRUE(Written(platform_->Append(bank, "old\r\n")));
+  ASSERT_TRUE(Written(platform_->Append(swap, "stale\r\n")));
   EXPECT_TRUE(platform_->MoveReplacing(bank, swap));
   EXPECT_FALSE(platform_->FileExists(bank));
   EXPECT_EQ(Contents(swap), "old\r\n");
@@ -218,13 +218,13 @@ TEST_F(Win32FilesTest, MoveReplacesTheTarget) {
 
 TEST_F(Win32FilesTest, OpenForUpdateReadsAndWritesBytesInPlace) {
   const std::string path = PathOf("STATUS");
-  ASSERT_TRUE(platform_->Append(path, "Kesta running=No \r\n"));
+  ASSERT_TRUE(Written(platform_->Append(path, "Kesta running=No \r\n")));
   EXPECT_EQ(platform_->OpenForUpdate(PathOf("missing")), nullptr);
   {
     auto file = platform_->OpenForUpdate(path);
     ASSERT_NE(file, nullptr);
     // Other programs may read, append to and move the file meanwhile.
-    EXPECT_TRUE(platform_->Append(path, "x=1\r\n"));
+    EXPECT_TRUE(Written(platform_->Append(path, "x=1\r\n")));
     std::string bytes;
     ASSERT_TRUE(file->Read(14, 3, &bytes));
     EXPECT_EQ(bytes, "No ");

@@ -71,23 +71,33 @@ void Relay::OnLoad() {
   registry_.EnsureApplicationRunning(kClusterMainProgram, kClusterMainProgramWindowState);
 
   std::string text = CleanCommandText(platform_.CommandText());
+  int exit_code = kExitForwarded;
   if (HasLineBreak(text)) {
     // The text comes from any page that opens a zel: link: a line break in it
     // would add lines of its own to ZELC's input (a forged "SET SOURCE" or
     // "SENDTO"), so it is not forwarded at all.
-    const std::string reason =
-        "Kesta: command not forwarded, it contains a line break: " + QuoteForLog(text);
-    store_.WriteIOLog(reason);
-    platform_.WriteStderr(reason + "\n");
+    Report("Kesta: command not forwarded, it contains a line break: " + QuoteForLog(text));
+    exit_code = kExitRefused;
   } else {
     std::string source_computer;
-    SendToPOInput(source_computer, "", text, store_, files_, registry_);
+    if (!SendToPOInput(source_computer, "", text, store_, files_, registry_)) {
+      Report(
+          "Kesta: command not forwarded, it could not be written whole to ZELC's PO input "
+          "(Database_IO.log says why): " +
+          QuoteForLog(text));
+      exit_code = kExitNotWritten;
+    }
   }
 
   platform_.PumpMessages();
   registry_.UnregisterApplication(kApplicationName);
   // Every file was closed by the operation that opened it.
-  platform_.EndProcess(0);
+  platform_.EndProcess(exit_code);
+}
+
+void Relay::Report(const std::string& message) {
+  store_.WriteIOLog(message);
+  platform_.WriteStderr(message + "\n");
 }
 
 void Relay::OnUnload() {

@@ -18,6 +18,11 @@ constexpr char kProductTitle[] = "ZEL scheme relay v100";
 constexpr char kInitialCaption[] = "ZEL scheme relay";
 constexpr char kClusterMainProgram[] = "ZELC";
 
+// Exit statuses of a run.
+constexpr int kExitForwarded = 0;   // forwarded, or nothing to forward (no PO input, empty text)
+constexpr int kExitNotWritten = 1;  // the entry could not be written whole to the PO input
+constexpr int kExitRefused = 2;     // the text holds a line break: not forwarded
+
 // Removes a leading "zel:" (any letter case) and then one leading "//".
 std::string CleanCommandText(const std::string& text);
 
@@ -33,6 +38,9 @@ class Relay {
   void OnUnload();
 
  private:
+  // Says why the command was not forwarded, in the I/O log and on stderr.
+  void Report(const std::string& message);
+
   Platform& platform_;
   DatabankStore store_;
   StatusRegistry registry_;

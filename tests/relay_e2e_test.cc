@@ -143,7 +143,7 @@ TEST_F(RelayEndToEndTest, NoPoInputWritesNothingAndStillUnregisters) {
 }
 
 TEST_F(RelayEndToEndTest, LineBreakInTheCommandIsRefusedAndLogged) {
-  EXPECT_EQ(RunKesta({"zel://open x\r\nSENDTO [10.9.9.9] format c:"}), 0);
+  EXPECT_EQ(RunKesta({"zel://open x\r\nSENDTO [10.9.9.9] format c:"}), 2);  // refused
   EXPECT_FALSE(cluster.Exists(kPoInput));
   const std::string reason =
       "Kesta: command not forwarded, it contains a line break: "
