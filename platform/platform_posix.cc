@@ -396,10 +396,19 @@ class PosixPlatform : public Platform {
     if (!paths_.ToPosix(path, &posix)) return MoveResult::kFailed;
     struct stat model;
     bool have_model = paths_.ToPosix(like, &posix_like) && stat(posix_like.c_str(), &model) == 0;
-    // Beside the target, so that the rename stays on one file system.
-    std::string temporary = posix + ".zel-new-" + std::to_string(getpid());
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return MoveResult::kFailed;
+    // The new file is made without a name in the target's folder, so that a
+    // process killed before it is in place leaves nothing behind, and gets
+    // its name by a link, which never replaces a file. Where the file system
+    // cannot make such files, a named one beside the target is renamed.
+    const size_t slash = posix.find_last_of('/');
+    const std::string folder = slash == 0 ? "/" : posix.substr(0, slash);
+    std::string temporary;
+    int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      temporary = posix + ".zel-new-" + std::to_string(getpid());
+      fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd < 0) return MoveResult::kFailed;
+    }
     bool ok = WriteFully(fd, data);
     if (have_model) {
       // A databank written by root keeps its owner; others cannot give a
@@ -409,15 +418,26 @@ class PosixPlatform : public Platform {
     } else if (fchmod(fd, 0666 & ~CurrentUmask()) != 0) {
       ok = false;
     }
-    if (close(fd) != 0) ok = false;
     MoveResult result = MoveResult::kFailed;
-    if (ok) {
-      struct stat st;
-      result = HasCaseVariant(posix) || lstat(posix.c_str(), &st) == 0
-                   ? MoveResult::kExists
-                   : RenameNoReplace(temporary, posix);
+    struct stat st;
+    if (!ok) {
+      // Nothing placed.
+    } else if (HasCaseVariant(posix) || lstat(posix.c_str(), &st) == 0) {
+      result = MoveResult::kExists;
+    } else if (temporary.empty()) {
+      const std::string self = "/proc/self/fd/" + std::to_string(fd);
+      if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, posix.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        result = MoveResult::kMoved;
+      } else if (errno == EEXIST) {
+        result = MoveResult::kExists;
+      }
+    } else {
+      result = RenameNoReplace(temporary, posix);
     }
-    if (result != MoveResult::kMoved) unlink(temporary.c_str());
+    // Every write was taken whole before the file got its name; a local
+    // file system reports nothing more at close.
+    close(fd);
+    if (!temporary.empty() && result != MoveResult::kMoved) unlink(temporary.c_str());
     return result;
   }
 

@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
-scripts/install-deps.sh cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev clang-format xdg-utils
+scripts/install-deps.sh cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev clang-format xdg-utils \
+  strace
 
 echo "== formatting"
 mapfile -t sources < <(git ls-files '*.cc' '*.h' 2>/dev/null || find . -name '*.cc' -o -name '*.h')

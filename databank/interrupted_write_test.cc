@@ -1,0 +1,160 @@
+// A writer that dies or stalls at any file operation of a write loses
+// nothing: readers keep answering every entry as it was, and the next writer
+// finds every entry (the one being written holds its old or its new value).
+//
+// Each sweep replays one write once per file operation it makes, stopping it
+// at that operation: dead (every later file operation fails, as nothing a
+// killed process does reaches the disk), or stalled while other writers,
+// whose clocks run past the lock's time-out, come and go. Writers and
+// readers are separate stores over separate platforms, as separate
+// processes would be.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "databank/bank_sandbox.h"
+#include "databank/store.h"
+
+namespace zel {
+namespace {
+
+constexpr char kBank[] = "C:\\Cluster\\STATUS";
+constexpr char kSwap[] = "C:\\Temp\\DSP.Cluster.STATUS.TMP";
+constexpr int kEntries = 12;
+
+std::map<std::string, std::string> InitialEntries() {
+  std::map<std::string, std::string> entries;
+  for (int i = 0; i < kEntries; ++i) {
+    entries["key" + std::to_string(i)] = "value " + std::to_string(i * 7919);
+  }
+  entries["k"] = "ab";
+  return entries;
+}
+
+std::string InitialText() {
+  std::string text = "foreign line\r\n";
+  for (const auto& [key, value] : InitialEntries()) text += key + "=" + value + "\r\n";
+  return text;
+}
+
+// One write to replay.
+struct Write {
+  const char* what;
+  const char* key;
+  const char* value;
+};
+
+const Write kWrites[] = {
+    {"rewrite", "k", "a value longer than the room"},
+    {"removal", "k", ""},
+    {"inscription", "k", "xy"},
+    {"append", "new", "1"},
+};
+
+// Another process: a store of its own over the same drive, with a fake
+// clock of its own that runs while it waits.
+struct OtherProcess {
+  OtherProcess() { platform.SetProgramPath("C:\\Cluster\\Other.exe"); }
+  TestPlatform platform;
+  DatabankStore store{platform};
+};
+
+class InterruptedWriteTest : public ::testing::Test {
+ protected:
+  void Reset() {
+    sandbox_.Remove(kBank);
+    sandbox_.Remove(kSwap);
+    sandbox_.Write(kBank, InitialText());
+  }
+
+  // Every entry answers its value as it was, `write`'s key its old or new
+  // value.
+  void ExpectEveryEntry(DatabankStore& store, const Write& write, const std::string& context) {
+    for (const auto& [key, value] : InitialEntries()) {
+      std::string answer = store.Query(kBank, key);
+      if (key == write.key) {
+        EXPECT_TRUE(answer == value || answer == write.value)
+            << context << ": " << key << "=" << answer;
+      } else {
+        EXPECT_EQ(answer, value) << context << ": " << key;
+      }
+    }
+  }
+
+  // Makes a fresh writer ready: the store's set-up done, its counts at 0.
+  void Prepare(OtherProcess& writer) {
+    writer.store.ResolveDatabankPath(kBank);
+    writer.platform.ResetCalls();
+  }
+
+  BankSandbox sandbox_;
+};
+
+TEST_F(InterruptedWriteTest, AWriterKilledAtAnyFileOperationLosesNothing) {
+  sandbox_.Write("C:\\FileLoc", "Temporary path=C:\\Temp\r\n");
+  for (const Write& write : kWrites) {
+    int points = 0;
+    for (int n = 1;; ++n) {
+      Reset();
+      const std::string context =
+          std::string(write.what) + " killed at file operation " + std::to_string(n);
+      OtherProcess killed;
+      Prepare(killed);
+      killed.platform.DieAtFileOperation(n);
+      killed.store.Set(kBank, write.key, write.value);
+      if (!killed.platform.dead()) break;  // the write ran to its end
+      ++points;
+
+      OtherProcess reader;
+      ExpectEveryEntry(reader.store, write, context + ", read at once");
+      OtherProcess next_writer;
+      next_writer.store.Set(kBank, "next", "writer");
+      OtherProcess later_reader;
+      ExpectEveryEntry(later_reader.store, write, context + ", read after the next writer");
+      EXPECT_EQ(later_reader.store.Query(kBank, "next"), "writer") << context;
+      EXPECT_EQ(later_reader.store.Query(kBank, "foreign line"), "") << context;
+      EXPECT_NE(sandbox_.Read(kBank).find("foreign line\r\n"), std::string::npos) << context;
+      EXPECT_FALSE(sandbox_.Exists(kSwap)) << context;
+    }
+    EXPECT_GT(points, 3) << write.what;
+  }
+}
+
+TEST_F(InterruptedWriteTest, AWriterStalledPastTheTimeOutAtAnyFileOperationLosesNothing) {
+  sandbox_.Write("C:\\FileLoc", "Temporary path=C:\\Temp\r\n");
+  for (const Write& write : kWrites) {
+    int points = 0;
+    for (int n = 1;; ++n) {
+      Reset();
+      const std::string context =
+          std::string(write.what) + " stalled at file operation " + std::to_string(n);
+      OtherProcess stalled;
+      Prepare(stalled);
+      bool stalled_here = false;
+      stalled.platform.on_file_operation = [&](int operation, Op) {
+        if (operation != n) return;
+        stalled_here = true;
+        // While it stands still, others read, and another writer waits out
+        // the lock's time-out and writes.
+        OtherProcess reader;
+        ExpectEveryEntry(reader.store, write, context + ", read during the stall");
+        OtherProcess other;
+        other.store.Set(kBank, "other", "writer");
+      };
+      stalled.store.Set(kBank, write.key, write.value);
+      if (!stalled_here) break;
+      ++points;
+
+      OtherProcess reader;
+      ExpectEveryEntry(reader.store, write, context + ", read afterwards");
+      EXPECT_EQ(reader.store.Query(kBank, "other"), "writer") << context;
+      EXPECT_NE(sandbox_.Read(kBank).find("foreign line\r\n"), std::string::npos) << context;
+      EXPECT_FALSE(sandbox_.Exists(kSwap)) << context;
+    }
+    EXPECT_GT(points, 3) << write.what;
+  }
+}
+
+}  // namespace
+}  // namespace zel

@@ -1,0 +1,220 @@
+// The real zel-bank, killed, stopped, starved of disk space or pointed at a
+// pipe: nothing in a databank is lost, nothing is cut, no run hangs.
+//
+// Kills and stops land at chosen system calls through strace's fault
+// injection. After each, what the cluster sees is checked through stores in
+// this process whose fake clocks run through the lock's time-out at once.
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "databank/store.h"
+#include "platform/test_platform.h"
+#include "tests/cluster_sandbox.h"
+#include "tests/processes.h"
+
+namespace zel {
+namespace {
+
+constexpr char kBank[] = "C:\\Cluster\\Crash";
+constexpr char kSwap[] = "C:\\Temp\\DSP.Cluster.Crash.TMP";
+constexpr char kTool[] = "C:\\Cluster\\zel-bank";
+constexpr char kLog[] = "C:\\Cluster\\Database_IO.log";
+constexpr int kBoundSeconds = 60;
+
+std::map<std::string, std::string> InitialEntries() {
+  std::map<std::string, std::string> entries;
+  for (int i = 0; i < 40; ++i) entries["entry " + std::to_string(i)] = std::to_string(i * 104729);
+  entries["k"] = "ab";
+  return entries;
+}
+
+// A store of another process, with a clock of its own that runs while it
+// waits.
+struct Observer {
+  Observer() { platform.SetProgramPath("C:\\Cluster\\Observer.exe"); }
+  TestPlatform platform;
+  DatabankStore store{platform};
+};
+
+class DatabankDurabilityTest : public ::testing::Test {
+ protected:
+  DatabankDurabilityTest() {
+    cluster.InstallProgram(BinDir() + "/zel-bank", kTool);
+    cluster.WriteFile("C:\\FileLoc", "Temporary path=C:\\Temp\r\n");
+    cluster.MakeFolder("C:\\Temp");
+  }
+
+  void Reset() {
+    cluster.Remove(kSwap);
+    const std::map<std::string, std::string> initial = InitialEntries();
+    cluster.WriteDatabank(kBank, DatabankEntries(initial.begin(), initial.end()));
+  }
+
+  std::vector<std::string> ToolArgs(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv = {cluster.HostPath(kTool)};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+  }
+
+  int RunTool(const std::vector<std::string>& args) {
+    return WaitForExit(StartProgram(ToolArgs(args)), kBoundSeconds);
+  }
+
+  // Runs the tool under strace with `strace_args` before it.
+  pid_t StartTraced(const std::vector<std::string>& strace_args,
+                    const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {FindInPath("strace"), "-f", "-qq"};
+    argv.insert(argv.end(), strace_args.begin(), strace_args.end());
+    for (const std::string& arg : ToolArgs(args)) argv.push_back(arg);
+    return StartProgram(argv);
+  }
+
+  // Every entry answers as it was, `key` its old value or `new_value`.
+  void ExpectEveryEntry(const std::string& key, const std::string& new_value,
+                        const std::string& context) {
+    Observer reader;
+    for (const auto& [k, value] : InitialEntries()) {
+      std::string answer = reader.store.Query(kBank, k);
+      if (k == key) {
+        EXPECT_TRUE(answer == value || answer == new_value)
+            << context << ": " << k << "=" << answer;
+      } else {
+        EXPECT_EQ(answer, value) << context << ": " << k;
+      }
+    }
+  }
+
+  // The names of the file system calls a run of the tool makes, in order.
+  std::vector<std::string> FileCallsOf(const std::vector<std::string>& args) {
+    const std::string trace = cluster.prefix() + "/trace.txt";
+    EXPECT_EQ(
+        WaitForExit(StartTraced({"-o", trace, "-e", "trace=%file,%desc"}, args), kBoundSeconds), 0);
+    std::vector<std::string> calls;
+    std::ifstream in(trace);
+    std::string line;
+    while (std::getline(in, line)) {
+      size_t paren = line.find('(');
+      size_t start = line.find(' ');
+      if (paren == std::string::npos || start == std::string::npos || start > paren) continue;
+      calls.push_back(line.substr(start + 1, paren - start - 1));
+    }
+    return calls;
+  }
+
+  ClusterSandbox cluster;
+};
+
+TEST_F(DatabankDurabilityTest, ARewriteKilledAtAnyFileSystemCallLosesNothing) {
+  if (FindInPath("strace").empty()) GTEST_SKIP() << "strace is not installed";
+  const std::string value = "a value much longer than the entry's room";
+  Reset();
+  std::vector<std::string> calls = FileCallsOf({"set", kBank, "k", value});
+  ASSERT_GT(calls.size(), 10u);
+  std::map<std::string, int> seen;
+  int kills = 0;
+  for (const std::string& call : calls) {
+    // The kill comes right after this call, the `when`th of its name.
+    const int when = ++seen[call];
+    const std::string context = "killed after " + call + " #" + std::to_string(when);
+    Reset();
+    int status =
+        WaitForExit(StartTraced({"-o", "/dev/null", "-e", "trace=" + call, "-e",
+                                 "inject=" + call + ":signal=KILL:when=" + std::to_string(when)},
+                                {"set", kBank, "k", value}),
+                    kBoundSeconds);
+    if (status != 0) ++kills;
+    ExpectEveryEntry("k", value, context + ", read at once");
+    Observer next;
+    next.store.Set(kBank, "next", "writer");
+    ExpectEveryEntry("k", value, context + ", after the next writer");
+    Observer reader;
+    EXPECT_EQ(reader.store.Query(kBank, "next"), "writer") << context;
+    EXPECT_FALSE(cluster.Exists(kSwap)) << context;
+    // Nothing left beside the databanks but the tool (and its log).
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(cluster.HostPath("C:\\Cluster"))) {
+      if (entry.path().filename() != "Database_IO.log") names.insert(entry.path().filename());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"Crash", "STATUS", "zel-bank"})) << context;
+  }
+  EXPECT_GT(kills, 10);
+}
+
+// The process ids of the children of `pid`.
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  std::vector<pid_t> children;
+  pid_t child;
+  while (in >> child) children.push_back(child);
+  return children;
+}
+
+TEST_F(DatabankDurabilityTest, ARewriteStoppedPastTheTimeOutLosesNothing) {
+  if (FindInPath("strace").empty()) GTEST_SKIP() << "strace is not installed";
+  struct Case {
+    const char* stop_after;  // the system call after which the rewrite stands still
+    const char* recovery;    // what the next writer's log line says it did
+  };
+  const Case cases[] = {
+      // The databank is in the swap file only; its new contents are written
+      // but not in place.
+      {"fchmod", "restored from it."},
+      // The new databank is in place; the swap file still holds the old one.
+      {"linkat", "the swap file's contents are kept in"},
+  };
+  const std::string value = "a value much longer than the entry's room";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("stopped after ") + c.stop_after);
+    Reset();
+    cluster.Remove(kLog);
+    const std::string call = c.stop_after;
+    pid_t tracer = StartTraced(
+        {"-o", "/dev/null", "-e", "trace=" + call, "-e", "inject=" + call + ":signal=STOP:when=1"},
+        {"set", kBank, "k", value});
+    pid_t tool = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          std::vector<pid_t> children = ChildrenOf(tracer);
+          if (children.empty()) return false;
+          tool = children[0];
+          std::ifstream status("/proc/" + std::to_string(tool) + "/stat");
+          std::string fields;
+          std::getline(status, fields);
+          size_t close = fields.rfind(')');
+          return close != std::string::npos && fields.size() > close + 2 &&
+                 (fields[close + 2] == 't' || fields[close + 2] == 'T');
+        },
+        kBoundSeconds));
+    // Another writer waits out the time-out, clears the stale lock without
+    // losing what it holds, and writes.
+    EXPECT_EQ(RunTool({"set", kBank, "other", "writer"}), 0);
+    ExpectEveryEntry("k", value, "while stopped");
+    Observer reader;
+    EXPECT_EQ(reader.store.Query(kBank, "other"), "writer");
+    EXPECT_NE(cluster.ReadFile(kLog).find(c.recovery), std::string::npos) << cluster.ReadFile(kLog);
+
+    // It goes on, finds its lock taken over, and leaves the databank alone
+    // (its own write may be lost, and it says so).
+    kill(tool, SIGCONT);
+    int status = WaitForExit(tracer, kBoundSeconds);
+    EXPECT_TRUE(status == 0 || status == 1) << status;
+    ExpectEveryEntry("k", value, "after it went on");
+    Observer later;
+    EXPECT_EQ(later.store.Query(kBank, "other"), "writer");
+    EXPECT_FALSE(cluster.Exists(kSwap));
+  }
+}
+
+}  // namespace
+}  // namespace zel
