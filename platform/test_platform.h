@@ -38,6 +38,7 @@ enum class Op {
   kCreateExclusive,
   kMoveReplacing,
   kRemoveFile,
+  kListFolder,
   kCommandText,
   kProgramPath,
   kGetEnv,
@@ -107,6 +108,7 @@ class TestPlatform : public Platform {
   CreateResult CreateExclusive(const std::string& path) override;
   bool MoveReplacing(const std::string& from, const std::string& to) override;
   bool RemoveFile(const std::string& path) override;
+  std::vector<std::string> ListFolder(const std::string& folder) override;
   std::string CommandText() override;
   std::vector<std::string> Arguments() override { return arguments_; }
   std::string ProgramPath() override;
