@@ -2,20 +2,12 @@
 
 #include <set>
 
-#include "common/clock.h"
 #include "common/paths.h"
 #include "common/text.h"
 #include "databank/entry_format.h"
 #include "databank/swap_lock.h"
 
 namespace zel {
-namespace {
-
-// At most this many reads of one listing; the last is taken as it is.
-constexpr int kMaxReads = 100;
-
-}  // namespace
-
 const std::string* BankListing::Find(std::string_view key) const {
   const std::string trimmed = Trim(key);
   for (const auto& [entry_key, value] : entries) {
@@ -45,40 +37,30 @@ BankListing ListDatabank(Platform& platform, DatabankStore& store, const std::st
   listing.path = store.ResolveDatabankPath(trimmed_name);
   if (listing.path.empty() || listing.path.back() == '\\') return listing;
 
-  // Readers look for the swap file by the databank's own file name, as Query
-  // does: while a rewrite is at work the databank itself may be missing. A
-  // read that a writer may have disturbed (its swap file appeared, or the
-  // file's size or stamp changed meanwhile) is made again for as long as a
-  // writer may hold the lock.
-  const std::string swap_path =
-      SwapPath(store.TempDir(), trimmed_name, LastComponent(trimmed_name));
-  int64_t wait_start_ms = -1;
-  const int64_t start_ms = AbsoluteMs(platform.Now());
+  // The keys and their order come from the file; while a rewrite is under
+  // way the databank is missing and its swap file holds it as it was.
   std::string contents;
-  for (int read = 1;; ++read) {
-    const bool swap_gone = WaitWhileSwapExists(platform, swap_path, &wait_start_ms);
-    const bool may_read_again =
-        swap_gone && read < kMaxReads && AbsoluteMs(platform.Now()) - start_ms <= kSwapTimeoutMs;
-    FileInfo before;
-    if (!platform.Stat(listing.path, &before)) {
-      if (may_read_again && platform.FileExists(swap_path)) continue;
-      listing.outcome = BankListing::Outcome::kMissing;
+  const bool read = platform.ReadAll(listing.path, &contents);
+  if (contents.empty()) {
+    std::string moved;
+    const std::string swap_path =
+        SwapPath(store.TempDir(), trimmed_name, LastComponent(trimmed_name));
+    if (platform.ReadAll(swap_path, &moved) && !moved.empty()) {
+      contents = std::move(moved);
+    } else if (!read) {
+      listing.outcome = platform.FileExists(listing.path) ? BankListing::Outcome::kUnreadable
+                                                          : BankListing::Outcome::kMissing;
       return listing;
-    }
-    if (!platform.ReadAll(listing.path, &contents)) {
-      if (may_read_again && platform.FileExists(swap_path)) continue;
-      listing.outcome = BankListing::Outcome::kUnreadable;
-      return listing;
-    }
-    if (!may_read_again) break;
-    FileInfo after;
-    if (platform.Stat(listing.path, &after) && after.size == before.size &&
-        after.modified_seconds == before.modified_seconds && !platform.FileExists(swap_path)) {
-      break;
     }
   }
   listing.outcome = BankListing::Outcome::kRead;
-  listing.entries = BankEntries(contents);
+  // Each value is the store's own answer, read with its protocol against
+  // writers at work. Keys whose first entry is empty are never asked for:
+  // Query would remove such an entry, and a listing only reads.
+  for (const auto& [key, value_in_file] : BankEntries(contents)) {
+    std::string value = store.Query(trimmed_name, key);
+    if (!value.empty()) listing.entries.emplace_back(key, std::move(value));
+  }
   return listing;
 }
 

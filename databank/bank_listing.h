@@ -4,9 +4,10 @@
 // The listing holds the first entry of each key (keys compared without regard
 // to letter case), with the key and value trimmed, in the order of the file.
 // A key whose first entry has an empty value reads as absent and is left out,
-// as are lines without "=" and lines whose key is blank. Like Query, the read
-// waits while the databank's swap file says a writer is at work (at most the
-// lock's 7 seconds). Nothing is cached and nothing is written to the databank.
+// as are lines without "=" and lines whose key is blank. The keys come from
+// the file (from its swap file while a rewrite has moved it there); each
+// value is the store's own Query, so a listing reads past writers at work
+// exactly as every reader does. Nothing is written to the databank.
 #ifndef ZEL_DATABANK_BANK_LISTING_H_
 #define ZEL_DATABANK_BANK_LISTING_H_
 
@@ -35,8 +36,9 @@ struct BankListing {
   const std::string* Find(std::string_view key) const;
 };
 
-// Reads the databank `name` through `store`'s name resolution (which runs the
-// store's set-up on first use).
+// Reads the databank `name` through `store` (its name resolution, which runs
+// the set-up on first use, and its Query). A fresh store answers past every
+// cache.
 BankListing ListDatabank(Platform& platform, DatabankStore& store, const std::string& name);
 
 // The entries of databank text, as above.

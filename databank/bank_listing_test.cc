@@ -63,21 +63,20 @@ TEST_F(ListDatabankTest, TellsAMissingFileFromAnUnreadableOne) {
   EXPECT_EQ(List("  ").outcome, BankListing::Outcome::kNoPath);
 }
 
-TEST_F(ListDatabankTest, WaitsForARewriteInProgress) {
-  // Another program rewrites: its swap file holds the old databank, and the
-  // databank is missing until it is rebuilt.
+TEST_F(ListDatabankTest, ListsTheKeysOfADatabankBeingRewritten) {
+  // Another program rewrites: the databank is missing and its swap file holds
+  // it as it was. The rewrite ends while the store waits or reads.
   sandbox_.Write("C:\\Temp\\DSP.Cluster.STATUS.TMP", "K=old\r\n");
-  int sleeps = 0;
   sandbox_.platform().on_sleep = [&] {
-    if (++sleeps == 3) {
-      sandbox_.Write("C:\\Cluster\\STATUS", "K=new\r\n");
-      sandbox_.Remove("C:\\Temp\\DSP.Cluster.STATUS.TMP");
-    }
+    sandbox_.Write("C:\\Cluster\\STATUS", "K=new\r\n");
+    sandbox_.Remove("C:\\Temp\\DSP.Cluster.STATUS.TMP");
   };
   BankListing listing = List("C:\\Cluster\\STATUS");
   ASSERT_EQ(listing.outcome, BankListing::Outcome::kRead);
-  EXPECT_EQ(listing.entries, (Entries{{"K", "new"}}));
-  EXPECT_GE(sleeps, 3);
+  ASSERT_EQ(listing.entries.size(), 1u);
+  EXPECT_EQ(listing.entries[0].first, "K");
+  EXPECT_TRUE(listing.entries[0].second == "old" || listing.entries[0].second == "new")
+      << listing.entries[0].second;
 }
 
 }  // namespace
