@@ -1,7 +1,10 @@
 #include "databank/bank_tool.h"
 
 #include "common/text.h"
+#include "databank/bank_listing.h"
 #include "databank/store.h"
+#include "databank/swap_files.h"
+#include "databank/swap_lock.h"
 
 namespace zel {
 namespace {
@@ -11,21 +14,127 @@ constexpr char kUsage[] =
     "  zel-bank query NAME KEY        print the value of KEY (an empty line when absent)\n"
     "  zel-bank set NAME KEY VALUE    store VALUE under KEY (an empty VALUE removes it)\n"
     "  zel-bank remove NAME KEY       remove the entries of KEY\n"
+    "  zel-bank list NAME             print every entry, one key=value a line\n"
+    "  zel-bank locks                 show the swap files (write locks) in the\n"
+    "                                 shared temporary folder\n"
+    "  zel-bank --version             show the version\n"
     "  zel-bank --help                show this text\n"
     "\n"
     "NAME is a databank name, such as 'C:\\FileLoc', or a name relative to the\n"
-    "program's folder. Keys match without regard to letter case.\n";
+    "program's folder. Keys match without regard to letter case.\n"
+    "Exit status: 0 done; 1 the databank does not hold what was asked after a\n"
+    "write, or cannot be read; 2 wrong usage.\n";
 
 int UsageError(Platform& platform, const std::string& message) {
   platform.WriteStderr("zel-bank: " + message + "\n" + kUsage);
   return kBankToolUsageError;
 }
 
+int Failed(Platform& platform, const std::string& message) {
+  platform.WriteStderr("zel-bank: " + message + "\n");
+  return kBankToolFailed;
+}
+
 // The number of arguments each command takes after its name.
 int ExpectedArguments(const std::string& command) {
+  if (command == "locks") return 0;
+  if (command == "list") return 1;
   if (command == "query" || command == "remove") return 2;
   if (command == "set") return 3;
   return -1;
+}
+
+// Why the arguments cannot be given to the store; "" when they can. The store
+// would refuse the same keys and values without a word.
+std::string ArgumentProblem(const std::string& command, const std::vector<std::string>& args) {
+  if (Trim(args[1]).empty()) return "the databank name is empty.";
+  if (command == "list") return "";
+  const std::string& key = args[2];
+  if (Trim(key).empty()) return "the key is empty.";
+  if (key.find('=') != std::string::npos) return "a key cannot contain '='.";
+  if (HasLineBreak(key) || (command == "set" && HasLineBreak(args[3]))) {
+    return "keys and values cannot contain line breaks.";
+  }
+  return "";
+}
+
+// Why a listing is no databank's contents; "" when it is.
+std::string ListingProblem(const std::string& name, const BankListing& listing) {
+  switch (listing.outcome) {
+    case BankListing::Outcome::kRead:
+      return "";
+    case BankListing::Outcome::kMissing:
+      return "there is no databank file at " + listing.path + ".";
+    case BankListing::Outcome::kUnreadable:
+      return "the databank file " + listing.path + " cannot be read.";
+    case BankListing::Outcome::kNoPath:
+      break;
+  }
+  return "'" + Trim(name) + "' does not name a databank file.";
+}
+
+// Where the store says why it gave up a write.
+std::string IoLogHint(DatabankStore& store) {
+  return " (the I/O log " + store.RunPath() + "\\Database_IO.log may say why)";
+}
+
+// Reads the databank back, past every cache, and tells whether it holds
+// `value` under `key` (for an empty value: no entry of `key`).
+int CheckOutcome(Platform& platform, DatabankStore& store, const std::string& name,
+                 const std::string& key, const std::string& value) {
+  DatabankStore fresh(platform);
+  const BankListing after = ListDatabank(platform, fresh, name);
+  const std::string wanted = Trim(value);
+  const std::string trimmed_key = Trim(key);
+  const bool absent_file = after.outcome == BankListing::Outcome::kMissing;
+  if (after.outcome != BankListing::Outcome::kRead && !(absent_file && wanted.empty())) {
+    return Failed(platform, "after the write, " + ListingProblem(name, after));
+  }
+  const std::string* found = after.Find(trimmed_key);
+  if (wanted.empty()) {
+    if (found == nullptr) return 0;
+    return Failed(platform, "'" + trimmed_key + "' is still in " + after.path + " (value '" +
+                                *found + "'): the removal was given up" + IoLogHint(store) + ".");
+  }
+  // The store takes a value that differs only in letter case as the same.
+  if (found != nullptr && EqualsIgnoreCase(*found, wanted)) return 0;
+  if (found == nullptr) {
+    return Failed(platform, "'" + trimmed_key + "' is not in " + after.path +
+                                " after the write: it was given up" + IoLogHint(store) + ".");
+  }
+  return Failed(platform, "'" + trimmed_key + "' in " + after.path + " holds '" + *found +
+                              "', not '" + wanted + "': the write was given up" + IoLogHint(store) +
+                              ".");
+}
+
+int List(Platform& platform, const std::string& name) {
+  DatabankStore store(platform);
+  const BankListing listing = ListDatabank(platform, store, name);
+  const std::string problem = ListingProblem(name, listing);
+  if (!problem.empty()) return Failed(platform, problem);
+  std::string text;
+  for (const auto& [key, value] : listing.entries) text += key + "=" + value + "\n";
+  platform.WriteStdout(text);
+  return 0;
+}
+
+int Locks(Platform& platform) {
+  DatabankStore store(platform);
+  store.ResolveDatabankPath("C:\\FileLoc");  // runs the set-up, which finds TempDir
+  const std::string& temp_dir = store.TempDir();
+  std::string text = "Swap files in " + temp_dir + " (time-out " +
+                     std::to_string(kSwapTimeoutMs / 1000) + " s):\n";
+  const std::vector<SwapFile> swaps = FindSwapFiles(platform, temp_dir);
+  if (swaps.empty()) text += "  none\n";
+  for (const SwapFile& swap : swaps) {
+    text += "  " + swap.name + "  locks " + swap.folder_part + "\\" + swap.file_part + "  ";
+    text += swap.size == 0 ? std::string("empty lock")
+                           : std::to_string(swap.size) + " bytes of a databank being rewritten";
+    text += "  " + std::to_string(swap.age_seconds) + " s old";
+    text += swap.timed_out ? "  PAST THE TIME-OUT\n" : "\n";
+  }
+  platform.WriteStdout(text);
+  return 0;
 }
 
 }  // namespace
@@ -33,35 +142,34 @@ int ExpectedArguments(const std::string& command) {
 int RunBankTool(Platform& platform, const std::vector<std::string>& args) {
   if (args.empty()) return UsageError(platform, "no command given.");
   const std::string& command = args[0];
-  if (command == "--help" || command == "-h" || command == "help") {
-    if (args.size() != 1) return UsageError(platform, "--help takes no arguments.");
-    platform.WriteStdout(kUsage);
+  if (command == "--help" || command == "-h" || command == "help" || command == "--version") {
+    if (args.size() != 1) return UsageError(platform, command + " takes no arguments.");
+    platform.WriteStdout(command == "--version" ? std::string("zel-bank ") + ZEL_VERSION + "\n"
+                                                : std::string(kUsage));
     return 0;
   }
-  int expected = ExpectedArguments(command);
+  const int expected = ExpectedArguments(command);
   if (expected < 0) return UsageError(platform, "unknown command '" + command + "'.");
   if (static_cast<int>(args.size()) - 1 != expected) {
     return UsageError(platform, "'" + command + "' takes " + std::to_string(expected) +
-                                    " arguments, not " + std::to_string(args.size() - 1) + ".");
+                                    " argument" + (expected == 1 ? "" : "s") + ", not " +
+                                    std::to_string(args.size() - 1) + ".");
   }
+  if (command == "locks") return Locks(platform);
+  const std::string problem = ArgumentProblem(command, args);
+  if (!problem.empty()) return UsageError(platform, problem);
+  if (command == "list") return List(platform, args[1]);
+
   const std::string& name = args[1];
   const std::string& key = args[2];
-  if (Trim(name).empty()) return UsageError(platform, "the databank name is empty.");
-  if (Trim(key).empty()) return UsageError(platform, "the key is empty.");
-  if (key.find('=') != std::string::npos) return UsageError(platform, "a key cannot contain '='.");
-  if (HasLineBreak(key) || (command == "set" && HasLineBreak(args[3]))) {
-    return UsageError(platform, "keys and values cannot contain line breaks.");
-  }
-
   DatabankStore store(platform);
   if (command == "query") {
     platform.WriteStdout(store.Query(name, key) + "\n");
-  } else if (command == "set") {
-    store.Set(name, key, args[3]);
-  } else {
-    store.RemoveEntry(name, key);
+    return 0;
   }
-  return 0;
+  const std::string value = command == "set" ? args[3] : "";
+  store.Set(name, key, value);
+  return CheckOutcome(platform, store, name, key, value);
 }
 
 }  // namespace zel

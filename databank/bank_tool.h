@@ -2,15 +2,22 @@
 // scripts and tests.
 //
 //   zel-bank query NAME KEY          prints the value and a newline
-//   zel-bank set NAME KEY VALUE
-//   zel-bank remove NAME KEY
-//   zel-bank --help
+//   zel-bank set NAME KEY VALUE      stores the value, then checks it is there
+//   zel-bank remove NAME KEY         removes the key, then checks it is gone
+//   zel-bank list NAME               every entry, one key=value a line
+//   zel-bank locks                   the swap files in the temporary folder
+//   zel-bank --version | --help
 //
 // NAME is a databank name as the store takes it ("C:\FileLoc", or a name
-// relative to the program's folder). Wrong usage gets a message on standard
-// error and exit status 2; otherwise the store's rules hold: a value that
-// cannot be read prints as an empty line, and nothing is reported about a
-// write.
+// relative to the program's folder). The store itself never reports a
+// failure, so the tool reads the databank back after a write, afresh and past
+// every cache, and tells whether it holds what was asked.
+//
+// Exit status: 0 when the command did what it says (a query always does: an
+// absent value prints as an empty line); 1 when the databank does not hold
+// the requested state after a write, or cannot be read for "list" (the reason
+// on standard error); 2 for wrong usage (the message and the usage on
+// standard error).
 #ifndef ZEL_DATABANK_BANK_TOOL_H_
 #define ZEL_DATABANK_BANK_TOOL_H_
 
@@ -21,6 +28,7 @@
 
 namespace zel {
 
+inline constexpr int kBankToolFailed = 1;
 inline constexpr int kBankToolUsageError = 2;
 
 // Runs the tool on its arguments (in the ANSI code page, without the program

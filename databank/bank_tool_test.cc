@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "databank/bank_sandbox.h"
+#include "databank/swap_files.h"
 
 namespace zel {
 namespace {
@@ -25,7 +26,13 @@ TEST_F(BankToolTest, WrongUsageIsExplainedOnStandardError) {
   };
   const Case cases[] = {
       {{}, "no command given"},
-      {{"list"}, "unknown command 'list'"},
+      {{"frobnicate"}, "unknown command 'frobnicate'"},
+      {{"list"}, "'list' takes 1 argument, not 0"},
+      {{"locks", "C:\\Temp"}, "'locks' takes 0 arguments, not 1"},
+      {{"list", ""}, "the databank name is empty"},
+      {{"remove", kBank, " "}, "the key is empty"},
+      {{"query", kBank, "k\r"}, "cannot contain line breaks"},
+      {{"--version", "x"}, "--version takes no arguments"},
       {{"query", kBank}, "'query' takes 2 arguments, not 1"},
       {{"set", kBank, "k"}, "'set' takes 3 arguments, not 2"},
       {{"remove", kBank, "k", "v"}, "'remove' takes 2 arguments, not 3"},
@@ -45,9 +52,13 @@ TEST_F(BankToolTest, WrongUsageIsExplainedOnStandardError) {
   }
 }
 
-TEST_F(BankToolTest, HelpGoesToStandardOutput) {
+TEST_F(BankToolTest, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(Run({"--help"}), 0);
   EXPECT_EQ(Out().rfind("Usage:", 0), 0u);
+  EXPECT_NE(Out().find("zel-bank locks"), std::string::npos);
+  BankSandbox sandbox;
+  EXPECT_EQ(RunBankTool(sandbox.platform(), {"--version"}), 0);
+  EXPECT_EQ(sandbox.platform().stdout_text(), std::string("zel-bank ") + ZEL_VERSION + "\n");
   EXPECT_EQ(Err(), "");
 }
 
@@ -61,6 +72,86 @@ TEST_F(BankToolTest, SetQueryAndRemoveWorkOnTheStore) {
   EXPECT_EQ(Run({"query", kBank, "key"}), 0);
   EXPECT_EQ(Out(), "Caf\xE9 value\n\n");          // an absent key prints an empty line
   EXPECT_EQ(Run({"query", "STATUS", "key"}), 0);  // relative to the program's folder
+  EXPECT_EQ(Err(), "");
+}
+
+TEST_F(BankToolTest, ListPrintsWhatTheStoreReads) {
+  sandbox_.Write(kBank,
+                 "Local ID = 10.0.0.7\r\nforeign\r\nKesta running=Yes\r\n"
+                 "LOCAL ID=shadowed\r\nGone=\r\nCaf\xE9=cr\xE8me\r\n");
+  EXPECT_EQ(Run({"list", kBank}), 0);
+  EXPECT_EQ(Out(), "Local ID=10.0.0.7\nKesta running=Yes\nCaf\xE9=cr\xE8me\n");
+  sandbox_.Write(kBank, "");
+  EXPECT_EQ(Run({"list", kBank}), 0);  // an empty databank lists nothing
+  EXPECT_EQ(Err(), "");
+}
+
+TEST_F(BankToolTest, ListFailsWhenTheDatabankCannotBeRead) {
+  EXPECT_EQ(Run({"list", "C:\\Cluster\\Missing"}), kBankToolFailed);
+  EXPECT_NE(Err().find("no databank file at C:\\Cluster\\Missing"), std::string::npos) << Err();
+  sandbox_.Write(kBank, "K=v\r\n");
+  sandbox_.platform().Fail(Op::kReadAll);
+  EXPECT_EQ(Run({"list", kBank}), kBankToolFailed);
+  EXPECT_NE(Err().find("cannot be read"), std::string::npos) << Err();
+  EXPECT_EQ(Out(), "");
+}
+
+TEST_F(BankToolTest, LocksShowsTheSwapFilesOfTheTemporaryFolder) {
+  EXPECT_EQ(Run({"locks"}), 0);
+  EXPECT_EQ(Out(), "Swap files in C:\\Temp (time-out 7 s):\n  none\n");
+
+  sandbox_.Write("C:\\Temp\\DSP.Cluster.STATUS.TMP", "");
+  sandbox_.Write("C:\\Temp\\DSP.Cluster.PO.in.TMP", "K=v\r\n");
+  FileInfo info;
+  ASSERT_TRUE(sandbox_.platform().Stat("C:\\Temp\\DSP.Cluster.STATUS.TMP", &info));
+  // The clock 30 s past the files' stamp.
+  sandbox_.platform().SetTime(LocalTimeOfStamp(info.modified_seconds));
+  sandbox_.platform().AdvanceMs(30000);
+  EXPECT_EQ(Run({"locks"}), 0);
+  const std::string out = Out();
+  EXPECT_NE(out.find("  DSP.Cluster.PO.in.TMP  locks Cluster\\PO.in  5 bytes of a databank being "
+                     "rewritten  "),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("  DSP.Cluster.STATUS.TMP  locks Cluster\\STATUS  empty lock  "),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("s old  PAST THE TIME-OUT\n"), std::string::npos) << out;
+}
+
+TEST_F(BankToolTest, SetAndRemoveEndWithOneWhenTheDatabankDoesNotHoldTheResult) {
+  TestPlatform& platform = sandbox_.platform();
+  sandbox_.Write(kBank, "Key=old\r\n");
+  // Every way to write fails: the store gives the write up without a word.
+  platform.Fail(Op::kAppend);
+  platform.Fail(Op::kOpenForUpdate);
+  platform.Fail(Op::kMoveReplacing);
+  EXPECT_EQ(Run({"set", kBank, "key", "new"}), kBankToolFailed);
+  EXPECT_NE(Err().find("'key' in C:\\Cluster\\STATUS holds 'old', not 'new'"), std::string::npos)
+      << Err();
+  EXPECT_NE(Err().find("C:\\Cluster\\Database_IO.log"), std::string::npos) << Err();
+  EXPECT_EQ(Run({"set", kBank, "Fresh", "value"}), kBankToolFailed);
+  EXPECT_NE(Err().find("'Fresh' is not in C:\\Cluster\\STATUS after the write"), std::string::npos)
+      << Err();
+  EXPECT_EQ(Run({"remove", kBank, "Key"}), kBankToolFailed);
+  EXPECT_NE(Err().find("'Key' is still in C:\\Cluster\\STATUS (value 'old')"), std::string::npos)
+      << Err();
+  EXPECT_EQ(Run({"set", "C:\\Cluster\\New", "K", "v"}), kBankToolFailed);
+  EXPECT_NE(Err().find("after the write, there is no databank file at C:\\Cluster\\New"),
+            std::string::npos)
+      << Err();
+  EXPECT_EQ(sandbox_.Read(kBank), "Key=old\r\n");
+  EXPECT_EQ(Out(), "");
+}
+
+TEST_F(BankToolTest, SetAndRemoveEndWithZeroWhenTheDatabankHoldsTheResult) {
+  sandbox_.Write(kBank, "Key=YES\r\nOther=1\r\n");
+  // The store takes a value that differs only in letter case as recorded.
+  EXPECT_EQ(Run({"set", kBank, "key", "Yes"}), 0);
+  EXPECT_EQ(Run({"set", kBank, "Other", "  "}), 0);  // a blank value removes
+  EXPECT_EQ(sandbox_.Read(kBank), "Key=YES\r\n");
+  EXPECT_EQ(Run({"remove", kBank, "Absent"}), 0);
+  EXPECT_EQ(Run({"remove", "C:\\Cluster\\None", "K"}), 0);  // no databank holds no key
   EXPECT_EQ(Err(), "");
 }
 

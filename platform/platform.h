@@ -151,6 +151,9 @@ class Platform {
   virtual MoveResult WriteNewFile(const std::string& path, std::string_view data,
                                   const std::string& like) = 0;
   virtual bool RemoveFile(const std::string& path) = 0;
+  // The names of the files (not folders) in `folder`, as stored on disk, in
+  // no particular order; empty when the folder cannot be read.
+  virtual std::vector<std::string> ListFolder(const std::string& folder) = 0;
 
   // ---- Process -----------------------------------------------------------
   // The argument text of the command line: what follows the program's own

@@ -17,6 +17,7 @@
 //   were pressed.
 // - StartProcess ignores the show-window code: a Linux program has no window
 //   state to start in.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -447,6 +448,23 @@ class PosixPlatform : public Platform {
     if (unlink(posix.c_str()) == 0) return true;
     bool found = false;
     return paths_.ToPosixAfterMiss(path, &posix, &found) && found && unlink(posix.c_str()) == 0;
+  }
+
+  std::vector<std::string> ListFolder(const std::string& folder) override {
+    std::vector<std::string> names;
+    std::string posix;
+    if (!paths_.ToPosix(folder, &posix)) return names;
+    DIR* dir = opendir(posix.c_str());
+    if (dir == nullptr) return names;
+    while (const struct dirent* entry = readdir(dir)) {
+      struct stat st;
+      std::string entry_path = posix + "/" + entry->d_name;
+      if (stat(entry_path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        names.push_back(AnsiFromUtf8(entry->d_name));
+      }
+    }
+    closedir(dir);
+    return names;
   }
 
   // ---- Process -----------------------------------------------------------

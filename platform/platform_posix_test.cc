@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -308,6 +309,19 @@ TEST_F(PosixPlatformTest, MoveReplacesTheTargetOfAnyCase) {
   EXPECT_FALSE(p.FileExists("C:\\New"));
   EXPECT_FALSE(p.RemoveFile("C:\\New"));
   EXPECT_FALSE(p.RemoveFile("C:\\Cluster"));
+}
+
+TEST_F(PosixPlatformTest, ListFolderNamesTheFilesAsStored) {
+  box_.WriteFile("C:\\Temp\\DSP.Root.FileLoc.TMP", "");
+  box_.WriteFile("C:\\Temp\\Caf\xE9.TMP", "x");
+  box_.MakeFolder("C:\\Temp\\Sub");
+  std::vector<std::string> names = platform_->ListFolder("c:\\TEMP");  // any letter case
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Caf\xE9.TMP", "DSP.Root.FileLoc.TMP"}));
+  EXPECT_EQ(platform_->ListFolder("C:\\Temp\\").size(), 2u);
+  EXPECT_TRUE(platform_->ListFolder("C:\\Temp\\Sub").empty());
+  EXPECT_TRUE(platform_->ListFolder("C:\\Missing").empty());
+  EXPECT_TRUE(platform_->ListFolder("Q:\\").empty());  // a drive with no entry
 }
 
 TEST_F(PosixPlatformTest, MoveCopiesAcrossFileSystems) {

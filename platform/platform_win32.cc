@@ -330,6 +330,24 @@ class Win32Platform : public Platform {
     return DeleteFileW(AnsiToWide(path).c_str()) != 0;
   }
 
+  std::vector<std::string> ListFolder(const std::string& folder) override {
+    std::vector<std::string> names;
+    std::wstring pattern = AnsiToWide(folder);
+    if (pattern.empty()) return names;
+    if (pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        names.push_back(WideToAnsi(found.cFileName));
+      }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+  }
+
   // ---- Process -----------------------------------------------------------
   std::string CommandText() override {
     const wchar_t* line = GetCommandLineW();

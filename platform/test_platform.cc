@@ -149,6 +149,11 @@ bool TestPlatform::RemoveFile(const std::string& path) {
   return native_->RemoveFile(path);
 }
 
+std::vector<std::string> TestPlatform::ListFolder(const std::string& folder) {
+  if (ShouldFail(Op::kListFolder)) return {};
+  return native_->ListFolder(folder);
+}
+
 std::string TestPlatform::CommandText() {
   if (ShouldFail(Op::kCommandText)) return "";
   return command_text_;

@@ -44,6 +44,7 @@ enum class Op {
   kMoveNoReplace,
   kWriteNewFile,
   kRemoveFile,
+  kListFolder,
   kCommandText,
   kProgramPath,
   kGetEnv,
@@ -127,6 +128,7 @@ class TestPlatform : public Platform {
   MoveResult WriteNewFile(const std::string& path, std::string_view data,
                           const std::string& like) override;
   bool RemoveFile(const std::string& path) override;
+  std::vector<std::string> ListFolder(const std::string& folder) override;
   std::string CommandText() override;
   std::vector<std::string> Arguments() override { return arguments_; }
   std::string ProgramPath() override;

@@ -4,6 +4,7 @@
 // hidden window with its close requests.
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <ctime>
@@ -188,6 +189,18 @@ TEST_F(Win32FilesTest, StoredNameGivesTheLetterCaseOnDisk) {
   FileInfo info;
   EXPECT_FALSE(platform_->Stat(PathOf("Folder"), &info));
   EXPECT_FALSE(platform_->Stat(PathOf("missing"), &info));
+}
+
+TEST_F(Win32FilesTest, ListFolderNamesTheFilesAsStored) {
+  ASSERT_TRUE(platform_->Append(PathOf("Caf\xE9.TMP"), "x"));
+  EXPECT_EQ(platform_->CreateExclusive(PathOf("DSP.Root.FileLoc.TMP")), CreateResult::kCreated);
+  ASSERT_TRUE(CreateDirectoryW(AnsiToWide(PathOf("Sub")).c_str(), nullptr));
+  std::vector<std::string> names = platform_->ListFolder(dir_);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Caf\xE9.TMP", "DSP.Root.FileLoc.TMP"}));
+  EXPECT_EQ(platform_->ListFolder(dir_ + "\\").size(), 2u);
+  EXPECT_TRUE(platform_->ListFolder(PathOf("Sub")).empty());
+  EXPECT_TRUE(platform_->ListFolder(PathOf("missing")).empty());
 }
 
 TEST_F(Win32FilesTest, CreateExclusiveIsTheWriteLock) {

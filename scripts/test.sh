@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: formatting check, the Linux build's
 # tests, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
-# and the Windows build's tests under Wine (skip with ZEL_SKIP_WINE=1).
+# the packages built and tested with the real tools (skip with
+# ZEL_SKIP_PACKAGES=1), and the Windows build's tests under Wine (skip with
+# ZEL_SKIP_WINE=1, which leaves out the Windows installer's test too).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -23,6 +25,11 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZEL_SANITIZE=ON >/dev/null
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+if [ "${ZEL_SKIP_PACKAGES:-0}" != 1 ]; then
+  echo "== packages and their tests"
+  bash scripts/package-tests.sh
+fi
 
 if [ "${ZEL_SKIP_WINE:-0}" != 1 ] && [ -f scripts/wine-tests.sh ]; then
   echo "== Windows build and tests under Wine"

@@ -1,0 +1,49 @@
+// Every entry of a databank, read the way Query reads each key: for the
+// databank tool's "list" command and for checking what a write left behind.
+//
+// The listing holds the first entry of each key (keys compared without regard
+// to letter case), with the key and value trimmed, in the order of the file.
+// A key whose first entry has an empty value reads as absent and is left out,
+// as are lines without "=" and lines whose key is blank. The keys come from
+// the file (from its swap file while a rewrite has moved it there); each
+// value is the store's own Query, so a listing reads past writers at work
+// exactly as every reader does. Nothing is written to the databank.
+#ifndef ZEL_DATABANK_BANK_LISTING_H_
+#define ZEL_DATABANK_BANK_LISTING_H_
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "databank/store.h"
+#include "platform/platform.h"
+
+namespace zel {
+
+struct BankListing {
+  enum class Outcome {
+    kRead,        // the file was read; `entries` holds what it says
+    kMissing,     // there is no file at `path`
+    kUnreadable,  // the file is there but could not be read
+    kNoPath,      // the name does not denote a file
+  };
+  Outcome outcome = Outcome::kNoPath;
+  std::string path;  // the databank's file path as the store resolves it
+  std::vector<std::pair<std::string, std::string>> entries;
+
+  // The value of `key` (letter case ignored); nullptr when it is absent.
+  const std::string* Find(std::string_view key) const;
+};
+
+// Reads the databank `name` through `store` (its name resolution, which runs
+// the set-up on first use, and its Query). A fresh store answers past every
+// cache.
+BankListing ListDatabank(Platform& platform, DatabankStore& store, const std::string& name);
+
+// The entries of databank text, as above.
+std::vector<std::pair<std::string, std::string>> BankEntries(std::string_view contents);
+
+}  // namespace zel
+
+#endif  // ZEL_DATABANK_BANK_LISTING_H_
