@@ -37,29 +37,29 @@ BankListing ListDatabank(Platform& platform, DatabankStore& store, const std::st
   listing.path = store.ResolveDatabankPath(trimmed_name);
   if (listing.path.empty() || listing.path.back() == '\\') return listing;
 
-  // The keys and their order come from the file; while a rewrite is under
-  // way the databank is missing and its swap file holds it as it was.
+  // Read as Query reads: while a rewrite is under way, the swap file holds
+  // the databank as it was, and answers for every key that the databank's
+  // file (missing, or being rebuilt) does not show. Keys whose first entry
+  // is empty are left out, and nothing is removed: a listing only reads.
   std::string contents;
   const bool read = platform.ReadAll(listing.path, &contents);
-  if (contents.empty()) {
-    std::string moved;
-    const std::string swap_path =
-        SwapPath(store.TempDir(), trimmed_name, LastComponent(trimmed_name));
-    if (platform.ReadAll(swap_path, &moved) && !moved.empty()) {
-      contents = std::move(moved);
-    } else if (!read) {
-      listing.outcome = platform.FileExists(listing.path) ? BankListing::Outcome::kUnreadable
-                                                          : BankListing::Outcome::kMissing;
-      return listing;
-    }
+  std::string moved;
+  const std::string swap_path =
+      DatabankSwapPath(store.TempDir(), StoredDatabankPath(platform, listing.path));
+  const bool rewrite_under_way = platform.ReadAll(swap_path, &moved) && !moved.empty();
+  if (!read && !rewrite_under_way) {
+    listing.outcome = platform.FileExists(listing.path) ? BankListing::Outcome::kUnreadable
+                                                        : BankListing::Outcome::kMissing;
+    return listing;
   }
   listing.outcome = BankListing::Outcome::kRead;
-  // Each value is the store's own answer, read with its protocol against
-  // writers at work. Keys whose first entry is empty are never asked for:
-  // Query would remove such an entry, and a listing only reads.
-  for (const auto& [key, value_in_file] : BankEntries(contents)) {
-    std::string value = store.Query(trimmed_name, key);
-    if (!value.empty()) listing.entries.emplace_back(key, std::move(value));
+  listing.entries = BankEntries(contents);
+  if (rewrite_under_way) {
+    std::set<std::string> shown;
+    for (const auto& [key, value] : listing.entries) shown.insert(AnsiUpper(key));
+    for (auto& entry : BankEntries(moved)) {
+      if (shown.count(AnsiUpper(entry.first)) == 0) listing.entries.push_back(std::move(entry));
+    }
   }
   return listing;
 }

@@ -4,10 +4,10 @@
 // The listing holds the first entry of each key (keys compared without regard
 // to letter case), with the key and value trimmed, in the order of the file.
 // A key whose first entry has an empty value reads as absent and is left out,
-// as are lines without "=" and lines whose key is blank. The keys come from
-// the file (from its swap file while a rewrite has moved it there); each
-// value is the store's own Query, so a listing reads past writers at work
-// exactly as every reader does. Nothing is written to the databank.
+// as are lines without "=" and lines whose key is blank. While a rewrite is
+// under way, the swap file (the databank as it was) answers for the keys the
+// databank's file does not show, as it does for Query; the file is read once.
+// Nothing is written to the databank.
 #ifndef ZEL_DATABANK_BANK_LISTING_H_
 #define ZEL_DATABANK_BANK_LISTING_H_
 

@@ -82,10 +82,16 @@ std::string IoLogHint(DatabankStore& store) {
 // `value` under `key` (for an empty value: no entry of `key`).
 int CheckOutcome(Platform& platform, DatabankStore& store, const std::string& name,
                  const std::string& key, const std::string& value) {
-  DatabankStore fresh(platform);
-  const BankListing after = ListDatabank(platform, fresh, name);
   const std::string wanted = Trim(value);
   const std::string trimmed_key = Trim(key);
+  {
+    // One read of the key, as any reader would make it, mostly settles it.
+    DatabankStore fresh(platform);
+    if (EqualsIgnoreCase(fresh.Query(name, trimmed_key), wanted)) return 0;
+  }
+  // Else a full reading tells what is there, to say why.
+  DatabankStore fresh(platform);
+  const BankListing after = ListDatabank(platform, fresh, name);
   const bool absent_file = after.outcome == BankListing::Outcome::kMissing;
   if (after.outcome != BankListing::Outcome::kRead && !(absent_file && wanted.empty())) {
     return Failed(platform, "after the write, " + ListingProblem(name, after));

@@ -216,5 +216,25 @@ TEST_F(DatabankDurabilityTest, ARewriteStoppedPastTheTimeOutLosesNothing) {
   }
 }
 
+TEST_F(DatabankDurabilityTest, AnInterruptedWriteIsFinishedFirst) {
+  // The tool waits for a lock that nobody releases; Ctrl-C or SIGTERM then
+  // does not leave the write half done: the tool clears the stale lock when
+  // its time-out is up, writes, and only then ends.
+  Reset();
+  cluster.WriteFile(kSwap, "");
+  const std::string stderr_path = cluster.prefix() + "/tool.stderr";
+  pid_t tool = StartProgram(ToolArgs({"set", kBank, "k", "a value much longer than the room"}), {},
+                            stderr_path);
+  ASSERT_GT(tool, 0);
+  usleep(300 * 1000);  // well inside the wait
+  kill(tool, SIGTERM);
+  EXPECT_EQ(WaitForExit(tool, kBoundSeconds), 0);
+  Observer reader;
+  EXPECT_EQ(reader.store.Query(kBank, "k"), "a value much longer than the room");
+  ExpectEveryEntry("k", "a value much longer than the room", "after the interrupted write");
+  EXPECT_EQ(ReadHostFile(stderr_path), "zel-bank: interrupted; the command was finished first.\n");
+  EXPECT_FALSE(cluster.Exists(kSwap));
+}
+
 }  // namespace
 }  // namespace zel
