@@ -36,9 +36,9 @@ struct BankListing {
   const std::string* Find(std::string_view key) const;
 };
 
-// Reads the databank `name` through `store` (its name resolution, which runs
-// the set-up on first use, and its Query). A fresh store answers past every
-// cache.
+// Reads the databank `name`, resolved by `store` (which runs the set-up on
+// first use, and gives the shared temporary folder where its swap file
+// lies).
 BankListing ListDatabank(Platform& platform, DatabankStore& store, const std::string& name);
 
 // The entries of databank text, as above.

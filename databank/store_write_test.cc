@@ -262,6 +262,51 @@ TEST_F(SetTest, RewriteWithoutASwapFileIsGivenUpButAppendsGoAhead) {
             std::string::npos);
 }
 
+TEST_F(SetTest, AFileThatCannotBeOpenedForWritingIsLeftAsItIs) {
+  // A protected databank (read-only, or held by another program): the write
+  // fails and says so; it is not replaced by a rewritten copy.
+  struct Case {
+    const char* what;
+    const char* value;
+    const char* log;
+  };
+  const Case cases[] = {
+      {"inscription", "xy",
+       "!!! Inscription into [C:\\Cluster\\STATUS] failed: the file cannot "
+       "be opened for writing."},
+      {"rewrite", "abcdefgh",
+       "!!! Rewrite of [C:\\Cluster\\STATUS] given up: the file cannot be "
+       "written."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sandbox_.Write(kBank, "a=1\r\nk=abc\r\n");
+    sandbox_.Remove(kLog);
+    platform().Fail(Op::kOpenForUpdate);
+    DatabankStore store(platform());
+    store.Set(kBank, "k", c.value);
+    platform().Heal(Op::kOpenForUpdate);
+    EXPECT_EQ(sandbox_.Read(kBank), "a=1\r\nk=abc\r\n");
+    EXPECT_EQ(platform().Calls(Op::kMoveReplacing), 0);
+    EXPECT_NE(sandbox_.Read(kLog).find(c.log), std::string::npos) << sandbox_.Read(kLog);
+    EXPECT_FALSE(sandbox_.Exists(kSwap));
+    EXPECT_EQ(store.Query(kBank, "k"), "abc");  // the failed write is not remembered
+  }
+}
+
+TEST_F(SetTest, AFailedAppendIsSaidAndNotRemembered) {
+  sandbox_.Write(kBank, "a=1\r\n");
+  platform().Fail(Op::kAppend, 1);
+  store_.Set(kBank, "k", "v");
+  EXPECT_EQ(sandbox_.Read(kBank), "a=1\r\n");
+  EXPECT_NE(sandbox_.Read(kLog).find("!!! Append to [C:\\Cluster\\STATUS] failed. The file is as "
+                                     "it was."),
+            std::string::npos);
+  EXPECT_EQ(store_.Query(kBank, "k"), "");
+  store_.Set(kBank, "k", "v");  // not skipped: nothing was remembered
+  EXPECT_EQ(sandbox_.Read(kBank), "a=1\r\nk=v\r\n");
+}
+
 // Stamps within one second that keep the file's length are alike: the caches
 // must still answer the latest write.
 class FrozenClockPlatform : public TestPlatform {

@@ -142,7 +142,8 @@ bool TakeAppendLock(int fd) {
 }
 
 // Renames `from` to `to` unless `to` exists, in one step. Where the file
-// system cannot rename that way, a hard link does the same.
+// system cannot rename that way, a hard link does the same. After kFailed,
+// errno says why.
 MoveResult RenameNoReplace(const std::string& from, const std::string& to) {
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
     return MoveResult::kMoved;
@@ -388,7 +389,16 @@ class PosixPlatform : public Platform {
     // Windows holds one, so the other counts as there.
     struct stat st;
     if (lstat(posix_to.c_str(), &st) == 0 || HasCaseVariant(posix_to)) return MoveResult::kExists;
-    return RenameNoReplace(posix_from, posix_to);
+    MoveResult moved = RenameNoReplace(posix_from, posix_to);
+    if (moved != MoveResult::kFailed || errno != EXDEV) return moved;
+    // Another file system: a whole copy placed as a new file, then the
+    // source goes. When the source cannot be deleted the move is reported as
+    // failed (the source is intact, the copy stays at `to`).
+    std::string contents;
+    if (!ReadAll(from, &contents)) return MoveResult::kFailed;
+    moved = WriteNewFile(to, contents, from);
+    if (moved == MoveResult::kMoved && unlink(posix_from.c_str()) != 0) return MoveResult::kFailed;
+    return moved;
   }
 
   MoveResult WriteNewFile(const std::string& path, std::string_view data,

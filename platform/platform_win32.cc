@@ -305,7 +305,10 @@ class Win32Platform : public Platform {
   }
 
   MoveResult MoveNoReplace(const std::string& from, const std::string& to) override {
-    if (MoveFileExW(AnsiToWide(from).c_str(), AnsiToWide(to).c_str(), 0)) return MoveResult::kMoved;
+    // Across volumes the system copies, then deletes the source.
+    if (MoveFileExW(AnsiToWide(from).c_str(), AnsiToWide(to).c_str(), MOVEFILE_COPY_ALLOWED)) {
+      return MoveResult::kMoved;
+    }
     return IsExistsError(GetLastError()) ? MoveResult::kExists : MoveResult::kFailed;
   }
 

@@ -227,5 +227,77 @@ TEST_F(RelayTest, QuotesOnlyTheStartOfALongRefusedText) {
                                         std::string(200, 'a') + "...\n");
 }
 
+TEST_F(RelayTest, ExitStatusSaysWhetherTheCommandWasWrittenWhole) {
+  struct Case {
+    std::string what;
+    bool po_input_configured;
+    bool append_fails;
+    AppendResult failure;
+    int exit_code;
+    std::string log_line;  // "" when the log stays empty
+  };
+  const std::vector<Case> cases = {
+      {"forwarded", true, false, AppendResult::kFailed, 0, ""},
+      {"no PO input configured", false, false, AppendResult::kFailed, 0, ""},
+      {"disk full, undone", true, true, AppendResult::kFailed, 1,
+       "!!! Append to [C:\\Cluster\\PO.in] failed. The file is as it was."},
+      {"not a file", true, true, AppendResult::kNotAFile, 1,
+       "!!! Append to [C:\\Cluster\\PO.in] refused: it is not a file."},
+      {"cut short", true, true, AppendResult::kCutShort, 1,
+       "!!! Append to [C:\\Cluster\\PO.in] failed partway and could not be undone"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cluster.WriteFile(kPoInput, "");
+    cluster.WriteFile("C:\\Cluster\\Database_IO.log", "");
+    if (!c.po_input_configured) cluster.WriteFile(kFileLoc, "Temporary path=C:\\Temp\r\n");
+    TestPlatform run_platform;
+    run_platform.SetProgramPath("C:\\Cluster\\Kesta.exe");
+    run_platform.SetCommandText("zel://open x");
+    // The registration is done at the first pump: the next append is the
+    // command's.
+    run_platform.append_failure = c.failure;
+    run_platform.on_pump = [&] {
+      if (c.append_fails && run_platform.Calls(Op::kPump) == 1) run_platform.Fail(Op::kAppend, 1);
+    };
+    Relay relay(run_platform);
+    int exit_code = -1;
+    try {
+      relay.Run();
+    } catch (const ProcessEnded& ended) {
+      exit_code = ended.exit_code;
+    }
+    EXPECT_EQ(exit_code, c.exit_code);
+    std::string log = cluster.ReadFile("C:\\Cluster\\Database_IO.log");
+    if (c.log_line.empty()) {
+      EXPECT_EQ(log, "");
+      EXPECT_EQ(run_platform.stderr_text(), "");
+    } else {
+      EXPECT_NE(log.find(c.log_line), std::string::npos) << log;
+      const std::string said =
+          "Kesta: command not forwarded, it could not be written whole to ZELC's PO input "
+          "(Database_IO.log says why): open x";
+      EXPECT_EQ(run_platform.stderr_text(), said + "\n");
+      EXPECT_NE(log.find("| " + said + "\r\n"), std::string::npos) << log;
+    }
+    EXPECT_EQ(Status("Kesta running"), "No");
+    cluster.WriteFile(kFileLoc,
+                      "Temporary path=C:\\Temp\r\nSTATUS=" + std::string(kStatusDatabank) +
+                          "\r\nZELC PO Input=" + kPoInput + "\r\n");
+  }
+}
+
+TEST_F(RelayTest, AStaleLockOnTheFileLocationDatabankCostsTheRunNothing) {
+  // An empty lock left on C:\FileLoc by a writer that died: the run only
+  // reads C:\FileLoc, and readers never wait for a lock.
+  cluster.WriteFile("C:\\Temp\\DSP.Root.FileLoc.TMP", "");
+  platform.SetCommandText("zel://open x");
+  RunRelay();
+  EXPECT_EQ(PoEntries().size(), 1u);
+  EXPECT_EQ(Status("Kesta running"), "No");
+  EXPECT_EQ(platform.slept_ms(), 0);
+  EXPECT_TRUE(cluster.Exists("C:\\Temp\\DSP.Root.FileLoc.TMP"));
+}
+
 }  // namespace
 }  // namespace zel

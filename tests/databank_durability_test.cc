@@ -67,9 +67,13 @@ class DatabankDurabilityTest : public ::testing::Test {
     return argv;
   }
 
+  // Runs the tool to its end; its exit status. What it says goes to
+  // ToolStderr().
   int RunTool(const std::vector<std::string>& args) {
-    return WaitForExit(StartProgram(ToolArgs(args)), kBoundSeconds);
+    return WaitForExit(StartProgram(ToolArgs(args), {}, StderrPath()), kBoundSeconds);
   }
+  std::string StderrPath() const { return cluster.prefix() + "/tool.stderr"; }
+  std::string ToolStderr() const { return ReadHostFile(StderrPath()); }
 
   // Runs the tool under strace with `strace_args` before it.
   pid_t StartTraced(const std::vector<std::string>& strace_args,
@@ -234,6 +238,59 @@ TEST_F(DatabankDurabilityTest, AnInterruptedWriteIsFinishedFirst) {
   ExpectEveryEntry("k", "a value much longer than the room", "after the interrupted write");
   EXPECT_EQ(ReadHostFile(stderr_path), "zel-bank: interrupted; the command was finished first.\n");
   EXPECT_FALSE(cluster.Exists(kSwap));
+}
+
+TEST_F(DatabankDurabilityTest, AFullDiskCutsNothingAndSaysSo) {
+  SmallDisk disk(cluster, "C:\\Full", 16);
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a small disk needs root";
+  // Four pages: the databank fills three but for 288 bytes, a file the
+  // fourth. A longer line is written in part, then the disk is full.
+  const std::string bank = "C:\\Full\\Bank";
+  std::string text;
+  for (int i = 0; i < 120; ++i) {
+    char key[16];
+    snprintf(key, sizeof key, "entry %03d=", i);
+    text += key + std::string(88, 'v') + "\r\n";
+  }
+  ASSERT_EQ(text.size(), 12000u);
+  cluster.WriteFile(bank, text);
+  cluster.WriteFile("C:\\Full\\filler", std::string(4096, 'x'));
+  struct Case {
+    const char* what;
+    const char* key;
+    std::string value;
+    const char* log;
+  };
+  const Case cases[] = {
+      {"append", "new key", std::string(1000, 'n'),
+       "!!! Append to [C:\\Full\\Bank] failed. The file is as it was."},
+      {"rewrite", "entry 003", std::string(6000, 'w'),
+       "!!! Rewrite of [C:\\Full\\Bank] failed. Databank restored."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cluster.Remove(kLog);
+    EXPECT_EQ(RunTool({"set", bank, c.key, c.value}), 1);
+    EXPECT_NE(ToolStderr().find("given up"), std::string::npos);
+    EXPECT_TRUE(cluster.ReadFile(bank) == text) << "the databank was changed";
+    EXPECT_NE(cluster.ReadFile(kLog).find(c.log), std::string::npos) << cluster.ReadFile(kLog);
+    EXPECT_FALSE(cluster.Exists("C:\\Temp\\DSP.Full.Bank.TMP"));
+  }
+}
+
+TEST_F(DatabankDurabilityTest, APipeIsNoDatabankAndNothingWaitsForIt) {
+  const std::string pipe = "C:\\Cluster\\Pipe";
+  ASSERT_EQ(mkfifo(cluster.HostPath(pipe).c_str(), 0644), 0);
+  EXPECT_EQ(RunTool({"query", pipe, "k"}), 0);  // an empty answer, at once
+  EXPECT_EQ(RunTool({"set", pipe, "k", "v"}), 1);
+  EXPECT_NE(ToolStderr().find("'k' is not in C:\\Cluster\\Pipe after the write"), std::string::npos)
+      << ToolStderr();
+  EXPECT_NE(cluster.ReadFile(kLog).find("!!! Append to [C:\\Cluster\\Pipe] refused: it is not a "
+                                        "file."),
+            std::string::npos);
+  struct stat st;
+  ASSERT_EQ(lstat(cluster.HostPath(pipe).c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the stand-in ZELC (and Mendra) that kesta starts, signals that end a wait,
 // and many relays at once.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -221,6 +222,49 @@ TEST_F(RelayEndToEndTest, TwentyRelaysAtOnceWriteTwentyWholeEntries) {
   EXPECT_EQ(commands, expected);
   ExpectStatusWellFormed();
   EXPECT_EQ(Status("Kesta running"), "No");
+}
+
+TEST_F(RelayEndToEndTest, APoInputThatCannotTakeTheEntryFailsTheRunAndSaysWhy) {
+  SmallDisk disk(cluster, "C:\\Full", 8);
+  struct Case {
+    const char* what;
+    const char* po_input;
+    const char* log;
+  };
+  const Case cases[] = {
+      {"a pipe", "C:\\Cluster\\Pipe",
+       "!!! Append to [C:\\Cluster\\Pipe] refused: it is not a file."},
+      {"a folder", "C:\\Cluster\\Folder",
+       "!!! Append to [C:\\Cluster\\Folder] refused: it is not a file."},
+      {"a full disk", "C:\\Full\\PO.in",
+       "!!! Append to [C:\\Full\\PO.in] failed. The file is as it was."},
+  };
+  ASSERT_EQ(mkfifo(cluster.HostPath("C:\\Cluster\\Pipe").c_str(), 0644), 0);
+  cluster.MakeFolder("C:\\Cluster\\Folder");
+  // Two pages: the PO input fills one but for 46 bytes, a file the other.
+  const std::string earlier(4050, 'e');
+  if (disk.mounted()) {
+    cluster.WriteFile("C:\\Full\\PO.in", earlier);
+    cluster.WriteFile("C:\\Full\\filler", std::string(4096, 'x'));
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (std::string(c.what) == "a full disk" && !disk.mounted()) continue;  // needs root
+    cluster.WriteDatabank(kFileLoc, {{"Temporary path", kTempFolder},
+                                     {"STATUS", kStatusDatabank},
+                                     {"ZELC PO Input", c.po_input}});
+    cluster.Remove("C:\\Cluster\\Database_IO.log");
+    EXPECT_EQ(RunKesta({"zel://open x"}), 1);
+    EXPECT_EQ(KestaStderr(),
+              "Kesta: command not forwarded, it could not be written whole to ZELC's PO input "
+              "(Database_IO.log says why): open x\n");
+    std::string log = cluster.ReadFile("C:\\Cluster\\Database_IO.log");
+    EXPECT_NE(log.find(c.log), std::string::npos) << log;
+    EXPECT_EQ(Status("Kesta running"), "No");
+  }
+  if (disk.mounted()) {
+    EXPECT_TRUE(cluster.ReadFile("C:\\Full\\PO.in") == earlier) << "the PO input was changed";
+  }
 }
 
 }  // namespace
