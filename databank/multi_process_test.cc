@@ -84,6 +84,9 @@ class MultiProcessTest : public ::testing::TestWithParam<RaceCase> {};
 
 TEST_P(MultiProcessTest, ConcurrentWritersLoseNothingAndReadersSeeEveryEntry) {
   const RaceCase& c = GetParam();
+  if (c.filler_lines > 10000 && getenv("ZEL_LARGE_RUNS") == nullptr) {
+    GTEST_SKIP() << "a large run: set ZEL_LARGE_RUNS=1";
+  }
   const char* bin_dir = getenv("ZEL_BIN_DIR");
   ASSERT_NE(bin_dir, nullptr) << "ZEL_BIN_DIR names the build folder";
   BankSandbox sandbox;
@@ -185,6 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // 24 writers on a 1 MB databank: every rewrite takes a while, and the
                       // lock passes along a long queue of live holders.
                       RaceCase{"contention", 24, 4, 10000, 2, 30, {kBank}},
+                      // The documented large run: 40 writers on a 5 MB databank.
+                      RaceCase{"large", 40, 6, 50000, 4, 50, {kBank}},
                       RaceCase{
                           "spellings",
                           8,

@@ -192,7 +192,7 @@ TEST_F(Win32FilesTest, StoredNameGivesTheLetterCaseOnDisk) {
 }
 
 TEST_F(Win32FilesTest, ListFolderNamesTheFilesAsStored) {
-  ASSERT_TRUE(platform_->Append(PathOf("Caf\xE9.TMP"), "x"));
+  ASSERT_TRUE(Written(platform_->Append(PathOf("Caf\xE9.TMP"), "x")));
   EXPECT_EQ(platform_->CreateExclusive(PathOf("DSP.Root.FileLoc.TMP")), CreateResult::kCreated);
   ASSERT_TRUE(CreateDirectoryW(AnsiToWide(PathOf("Sub")).c_str(), nullptr));
   std::vector<std::string> names = platform_->ListFolder(dir_);
@@ -227,6 +227,63 @@ TEST_F(Win32FilesTest, MoveReplacesTheTarget) {
   EXPECT_EQ(Contents(swap), "old\r\n");
   EXPECT_TRUE(platform_->MoveReplacing(swap, bank));  // onto a missing target
   EXPECT_EQ(Contents(bank), "old\r\n");
+}
+
+TEST_F(Win32FilesTest, MovesAndNewFilesNeverReplaceAFile) {
+  const std::string bank = PathOf("STATUS");
+  const std::string swap = PathOf("DSP.Temp.STATUS.TMP");
+  ASSERT_TRUE(Written(platform_->Append(bank, "old\r\n")));
+  ASSERT_TRUE(Written(platform_->Append(swap, "kept\r\n")));
+  EXPECT_EQ(platform_->MoveNoReplace(swap, bank), MoveResult::kExists);
+  EXPECT_EQ(Contents(bank), "old\r\n");
+  EXPECT_EQ(Contents(swap), "kept\r\n");
+  EXPECT_EQ(platform_->WriteNewFile(bank, "new\r\n", swap), MoveResult::kExists);
+  EXPECT_EQ(Contents(bank), "old\r\n");
+
+  ASSERT_TRUE(platform_->RemoveFile(bank));
+  EXPECT_EQ(platform_->MoveNoReplace(swap, bank), MoveResult::kMoved);
+  EXPECT_EQ(Contents(bank), "kept\r\n");
+  EXPECT_FALSE(platform_->FileExists(swap));
+  EXPECT_EQ(platform_->MoveNoReplace(swap, bank), MoveResult::kFailed);  // source gone
+
+  const std::string fresh = PathOf("Fresh");
+  EXPECT_EQ(platform_->WriteNewFile(fresh, "a=1\r\n", bank), MoveResult::kMoved);
+  EXPECT_EQ(Contents(fresh), "a=1\r\n");
+  EXPECT_EQ(platform_->WriteNewFile(PathOf("no folder\\x"), "a=1\r\n", bank), MoveResult::kFailed);
+  // Nothing is left beside them.
+  std::vector<std::string> names = platform_->ListFolder(dir_);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Fresh", "STATUS"}));
+}
+
+TEST_F(Win32FilesTest, StatTellsFilesApartAndStoredPathIsOneSpelling) {
+  const std::string bank = PathOf("RACE");
+  ASSERT_TRUE(Written(platform_->Append(bank, "a=1\r\n")));
+  ASSERT_TRUE(Written(platform_->Append(PathOf("Other"), "a=1\r\n")));
+  FileInfo first, again, other;
+  ASSERT_TRUE(platform_->Stat(bank, &first));
+  ASSERT_TRUE(platform_->Stat(PathOf("race"), &again));
+  ASSERT_TRUE(platform_->Stat(PathOf("Other"), &other));
+  EXPECT_EQ(first.id, again.id);
+  EXPECT_NE(first.id, other.id);
+
+  const std::string stored = platform_->StoredPath(bank);
+  ASSERT_GE(stored.size(), 8u);
+  EXPECT_EQ(stored.substr(stored.size() - 5), "\\RACE");
+  EXPECT_TRUE(stored[0] >= 'A' && stored[0] <= 'Z') << stored;
+  std::string slashed = dir_ + "/./race";
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  for (const std::string& spelling :
+       {PathOf("race"), PathOf(".\\RACE"), dir_ + "\\\\Race", slashed,
+        std::string(1, static_cast<char>(dir_[0] | 0x20)) + dir_.substr(1) + "\\race"}) {
+    EXPECT_EQ(platform_->StoredPath(spelling), stored) << spelling;
+  }
+  EXPECT_EQ(platform_->StoredPath(PathOf("Missing")).substr(stored.size() - 4), "Missing");
+}
+
+TEST_F(Win32FilesTest, AppendRefusesAFolder) {
+  ASSERT_TRUE(CreateDirectoryW(AnsiToWide(PathOf("Folder")).c_str(), nullptr));
+  EXPECT_EQ(platform_->Append(PathOf("Folder"), "x\r\n"), AppendResult::kNotAFile);
 }
 
 TEST_F(Win32FilesTest, OpenForUpdateReadsAndWritesBytesInPlace) {

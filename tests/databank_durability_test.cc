@@ -12,12 +12,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "databank/bank_listing.h"
 #include "databank/store.h"
 #include "platform/test_platform.h"
 #include "tests/cluster_sandbox.h"
@@ -155,6 +158,64 @@ TEST_F(DatabankDurabilityTest, ARewriteKilledAtAnyFileSystemCallLosesNothing) {
   EXPECT_GT(kills, 10);
 }
 
+TEST_F(DatabankDurabilityTest, RandomKillsOfLargeRewritesLoseNothing) {
+  // The documented large run (ZEL_LARGE_RUNS=1): rewrites of a 2 MB
+  // databank killed after a random one of their file system calls, each
+  // followed by a reader and another writer.
+  if (getenv("ZEL_LARGE_RUNS") == nullptr) GTEST_SKIP() << "a large run: set ZEL_LARGE_RUNS=1";
+  if (FindInPath("strace").empty()) GTEST_SKIP() << "strace is not installed";
+  const char* runs_text = getenv("ZEL_CRASH_RUNS");
+  const int runs = runs_text != nullptr ? atoi(runs_text) : 1000;
+  std::string text;
+  std::map<std::string, std::string> initial;
+  for (int i = 0; text.size() < 2000000; ++i) {
+    const std::string key = "entry " + std::to_string(i);
+    const std::string value = std::string(60, 'a' + i % 26) + std::to_string(i);
+    initial[key] = value;
+    text += key + "=" + value + "\r\n";
+  }
+  initial["k"] = "ab";
+  text += "k=ab\r\n";
+  auto reset = [&] {
+    cluster.Remove(kSwap);
+    cluster.WriteFile(kBank, text);
+  };
+  const std::string value = "a value much longer than the entry's room";
+  reset();
+  std::vector<std::string> calls = FileCallsOf({"set", kBank, "k", value});
+  std::mt19937 random(20261212);
+  int kills = 0;
+  int losses = 0;
+  for (int run = 0; run < runs; ++run) {
+    const size_t at = random() % calls.size();
+    int when = 0;
+    for (size_t i = 0; i <= at; ++i) when += calls[i] == calls[at];
+    reset();
+    int status = WaitForExit(
+        StartTraced({"-o", "/dev/null", "-e", "trace=" + calls[at], "-e",
+                     "inject=" + calls[at] + ":signal=KILL:when=" + std::to_string(when)},
+                    {"set", kBank, "k", value}),
+        kBoundSeconds);
+    if (status != 0) ++kills;
+    // What a reader sees at once, then after the next writer.
+    for (int pass = 0; pass < 2; ++pass) {
+      Observer observer;
+      if (pass == 1) observer.store.Set(kBank, "next", "writer");
+      BankListing listing = ListDatabank(observer.platform, observer.store, kBank);
+      std::map<std::string, std::string> seen(listing.entries.begin(), listing.entries.end());
+      if (pass == 1) seen.erase("next");
+      if (seen["k"] == value) seen["k"] = "ab";
+      if (seen != initial) {
+        ++losses;
+        ADD_FAILURE() << "killed after " << calls[at] << " #" << when << ", pass " << pass;
+      }
+    }
+  }
+  std::cout << runs << " runs, " << kills << " killed, " << calls.size()
+            << " file system calls in a rewrite, " << losses << " losses\n";
+  EXPECT_EQ(losses, 0);
+}
+
 // The process ids of the children of `pid`.
 std::vector<pid_t> ChildrenOf(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
@@ -276,6 +337,32 @@ TEST_F(DatabankDurabilityTest, AFullDiskCutsNothingAndSaysSo) {
     EXPECT_NE(cluster.ReadFile(kLog).find(c.log), std::string::npos) << cluster.ReadFile(kLog);
     EXPECT_FALSE(cluster.Exists("C:\\Temp\\DSP.Full.Bank.TMP"));
   }
+}
+
+TEST_F(DatabankDurabilityTest, ARewriteKeepsTheDatabanksNameLinkAndPermissions) {
+  Reset();
+  const std::string host = cluster.HostPath(kBank);
+  ASSERT_EQ(chmod(host.c_str(), 0640), 0);
+  ASSERT_EQ(symlink("Crash", cluster.HostPath("C:\\Cluster\\Link").c_str()), 0);
+  const std::string value = "a value much longer than the entry's room";
+  // Through the link, and through another spelling of the name.
+  EXPECT_EQ(RunTool({"set", "C:\\Cluster\\Link", "k", value}), 0);
+  EXPECT_EQ(RunTool({"set", "c:/CLUSTER/crash", "entry 1", value}), 0);
+  struct stat st;
+  ASSERT_EQ(lstat(cluster.HostPath("C:\\Cluster\\Link").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(lstat(host.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  Observer reader;
+  EXPECT_EQ(reader.store.Query(kBank, "k"), value);
+  EXPECT_EQ(reader.store.Query(kBank, "entry 1"), value);
+  EXPECT_EQ(reader.store.Query(kBank, "entry 2"), InitialEntries()["entry 2"]);
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(cluster.HostPath("C:\\Cluster"))) {
+    names.insert(entry.path().filename());
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"Crash", "Link", "STATUS", "zel-bank"}));
 }
 
 TEST_F(DatabankDurabilityTest, APipeIsNoDatabankAndNothingWaitsForIt) {
