@@ -10,6 +10,7 @@
 // processes would be.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -82,78 +83,75 @@ class InterruptedWriteTest : public ::testing::Test {
     }
   }
 
-  // Makes a fresh writer ready: the store's set-up done, its counts at 0.
-  void Prepare(OtherProcess& writer) {
-    writer.store.ResolveDatabankPath(kBank);
-    writer.platform.ResetCalls();
+  // Replays each write once per file operation n = 1, 2, ... until it runs
+  // to its end before its nth: `interrupt` makes the writer stop at its nth
+  // file operation, and `check` looks at what is left after each stop.
+  void SweepEveryWrite(
+      const char* how,
+      const std::function<void(OtherProcess&, int, const Write&, const std::string&)>& interrupt,
+      const std::function<void(const Write&, const std::string&)>& check) {
+    sandbox_.Write("C:\\FileLoc", "Temporary path=C:\\Temp\r\n");
+    for (const Write& write : kWrites) {
+      int points = 0;
+      for (int n = 1;; ++n) {
+        Reset();
+        const std::string context =
+            std::string(write.what) + " " + how + " at file operation " + std::to_string(n);
+        OtherProcess writer;
+        writer.store.ResolveDatabankPath(kBank);  // the set-up is done
+        writer.platform.ResetCalls();
+        interrupt(writer, n, write, context);
+        writer.store.Set(kBank, write.key, write.value);
+        if (writer.platform.file_operations() < n) break;  // the write ran to its end
+        ++points;
+        check(write, context);
+        EXPECT_NE(sandbox_.Read(kBank).find("foreign line\r\n"), std::string::npos) << context;
+        EXPECT_FALSE(sandbox_.Exists(kSwap)) << context;
+      }
+      EXPECT_GT(points, 3) << write.what;
+    }
   }
 
   BankSandbox sandbox_;
 };
 
 TEST_F(InterruptedWriteTest, AWriterKilledAtAnyFileOperationLosesNothing) {
-  sandbox_.Write("C:\\FileLoc", "Temporary path=C:\\Temp\r\n");
-  for (const Write& write : kWrites) {
-    int points = 0;
-    for (int n = 1;; ++n) {
-      Reset();
-      const std::string context =
-          std::string(write.what) + " killed at file operation " + std::to_string(n);
-      OtherProcess killed;
-      Prepare(killed);
-      killed.platform.DieAtFileOperation(n);
-      killed.store.Set(kBank, write.key, write.value);
-      if (!killed.platform.dead()) break;  // the write ran to its end
-      ++points;
-
-      OtherProcess reader;
-      ExpectEveryEntry(reader.store, write, context + ", read at once");
-      OtherProcess next_writer;
-      next_writer.store.Set(kBank, "next", "writer");
-      OtherProcess later_reader;
-      ExpectEveryEntry(later_reader.store, write, context + ", read after the next writer");
-      EXPECT_EQ(later_reader.store.Query(kBank, "next"), "writer") << context;
-      EXPECT_EQ(later_reader.store.Query(kBank, "foreign line"), "") << context;
-      EXPECT_NE(sandbox_.Read(kBank).find("foreign line\r\n"), std::string::npos) << context;
-      EXPECT_FALSE(sandbox_.Exists(kSwap)) << context;
-    }
-    EXPECT_GT(points, 3) << write.what;
-  }
+  SweepEveryWrite(
+      "killed",
+      [](OtherProcess& writer, int n, const Write&, const std::string&) {
+        writer.platform.DieAtFileOperation(n);
+      },
+      [&](const Write& write, const std::string& context) {
+        OtherProcess reader;
+        ExpectEveryEntry(reader.store, write, context + ", read at once");
+        OtherProcess next_writer;
+        next_writer.store.Set(kBank, "next", "writer");
+        OtherProcess later_reader;
+        ExpectEveryEntry(later_reader.store, write, context + ", read after the next writer");
+        EXPECT_EQ(later_reader.store.Query(kBank, "next"), "writer") << context;
+        EXPECT_EQ(later_reader.store.Query(kBank, "foreign line"), "") << context;
+      });
 }
 
 TEST_F(InterruptedWriteTest, AWriterStalledPastTheTimeOutAtAnyFileOperationLosesNothing) {
-  sandbox_.Write("C:\\FileLoc", "Temporary path=C:\\Temp\r\n");
-  for (const Write& write : kWrites) {
-    int points = 0;
-    for (int n = 1;; ++n) {
-      Reset();
-      const std::string context =
-          std::string(write.what) + " stalled at file operation " + std::to_string(n);
-      OtherProcess stalled;
-      Prepare(stalled);
-      bool stalled_here = false;
-      stalled.platform.on_file_operation = [&](int operation, Op) {
-        if (operation != n) return;
-        stalled_here = true;
-        // While it stands still, others read, and another writer waits out
-        // the lock's time-out and writes.
+  SweepEveryWrite(
+      "stalled",
+      [&](OtherProcess& writer, int n, const Write& write, const std::string& context) {
+        writer.platform.on_file_operation = [this, n, &write, context](int operation, Op) {
+          if (operation != n) return;
+          // While it stands still, others read, and another writer waits out
+          // the lock's time-out and writes.
+          OtherProcess reader;
+          ExpectEveryEntry(reader.store, write, context + ", read during the stall");
+          OtherProcess other;
+          other.store.Set(kBank, "other", "writer");
+        };
+      },
+      [&](const Write& write, const std::string& context) {
         OtherProcess reader;
-        ExpectEveryEntry(reader.store, write, context + ", read during the stall");
-        OtherProcess other;
-        other.store.Set(kBank, "other", "writer");
-      };
-      stalled.store.Set(kBank, write.key, write.value);
-      if (!stalled_here) break;
-      ++points;
-
-      OtherProcess reader;
-      ExpectEveryEntry(reader.store, write, context + ", read afterwards");
-      EXPECT_EQ(reader.store.Query(kBank, "other"), "writer") << context;
-      EXPECT_NE(sandbox_.Read(kBank).find("foreign line\r\n"), std::string::npos) << context;
-      EXPECT_FALSE(sandbox_.Exists(kSwap)) << context;
-    }
-    EXPECT_GT(points, 3) << write.what;
-  }
+        ExpectEveryEntry(reader.store, write, context + ", read afterwards");
+        EXPECT_EQ(reader.store.Query(kBank, "other"), "writer") << context;
+      });
 }
 
 }  // namespace

@@ -86,6 +86,8 @@ class TestPlatform : public Platform {
   // operation fails: the process "dies" there. 0 revives it.
   void DieAtFileOperation(int n);
   bool dead() const { return dead_; }
+  // File operations since the last ResetCalls.
+  int file_operations() const { return file_operations_; }
   // What a failing Append reports.
   AppendResult append_failure = AppendResult::kFailed;
 
