@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -73,6 +74,9 @@ struct RaceCase {
   int reads;
   std::vector<std::string> spellings;  // writer w uses spellings[w % size]
 };
+
+// Test names and messages show a race by its name.
+void PrintTo(const RaceCase& c, std::ostream* os) { *os << c.what; }
 
 // The databank is "C:\Cluster\Race" on disk.
 constexpr char kBank[] = "C:\\Cluster\\Race";
