@@ -112,9 +112,15 @@ void DatabankStore::Set(const std::string& name, const std::string& key, const s
     }
   }
 
-  const std::string stored = StoredDatabankPath(platform, path);
-  SwapLock lock = AllocateSwap(platform, DatabankSwapPath(state.temp_dir, stored), stored);
+  // Swap files are looked up without regard to letter case, so the lock is
+  // the same whichever spelling names it, even while a rewrite has moved
+  // the databank away and its name as stored cannot be read.
+  const std::string spelled = StoredDatabankPath(platform, path);
+  SwapLock lock = AllocateSwap(platform, DatabankSwapPath(state.temp_dir, spelled), spelled);
   if (lock.state() == SwapLock::State::kGivenUp) return;
+  // Under the lock no rewrite of ours is under way: the databank's name as
+  // stored on disk is what every write goes to.
+  const std::string stored = StoredDatabankPath(platform, path);
   std::optional<std::string> written =
       WriteLocked(platform, lock, stored, trimmed_key, trimmed_value);
   // A writer stalled past the lock's time-out may have lost its lock to

@@ -80,6 +80,27 @@ std::string KeepAside(Platform& platform, const std::string& swap) {
   return "";
 }
 
+// Where a databank found in a stale swap file goes back: `databank` with
+// the file name the swap file carries, when that is the same name in another
+// letter case (it is the name as stored when the rewrite began; `databank`
+// is spelled as its writer named it, which, with the databank away, may be
+// in another case).
+std::string RestoreTarget(Platform& platform, const std::string& swap,
+                          const std::string& databank) {
+  const std::string on_disk = LastComponent(StoredDatabankPath(platform, swap));
+  const std::string head = "DSP." + SwapFolderPart(databank) + ".";
+  const std::string tail = ".TMP";
+  if (on_disk.size() <= head.size() + tail.size() ||
+      !EqualsIgnoreCase(on_disk.substr(0, head.size()), head) ||
+      !EqualsIgnoreCase(on_disk.substr(on_disk.size() - tail.size()), tail)) {
+    return databank;
+  }
+  const std::string file = on_disk.substr(head.size(), on_disk.size() - head.size() - tail.size());
+  if (!EqualsIgnoreCase(file, LastComponent(databank))) return databank;
+  const std::string folder = DirectoryPart(databank);
+  return folder.empty() ? file : folder + "\\" + file;
+}
+
 enum class Recovery { kCleared, kStuck };
 
 // Clears a swap file that outlived the time-out, without losing what it
@@ -96,9 +117,10 @@ Recovery ClearStaleSwap(Platform& platform, const std::string& swap, const FileI
   }
   // A databank whose rewrite never finished.
   if (!databank.empty()) {
-    MoveResult back = platform.MoveNoReplace(swap, databank);
+    const std::string target = RestoreTarget(platform, swap, databank);
+    MoveResult back = platform.MoveNoReplace(swap, target);
     if (back == MoveResult::kMoved) {
-      WriteIOLog(platform, "!!! Swap conflict [" + swap + "] TIMEOUT. Databank [" + databank +
+      WriteIOLog(platform, "!!! Swap conflict [" + swap + "] TIMEOUT. Databank [" + target +
                                "] restored from it.");
       return Recovery::kCleared;
     }

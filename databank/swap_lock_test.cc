@@ -121,6 +121,18 @@ TEST_F(AllocateSwapTest, StaleSwapHoldingTheDatabankGoesBackAsTheDatabank) {
   EXPECT_EQ(Count(Log(), "TIMEOUT. Databank [C:\\Cluster\\STATUS] restored from it."), 1);
 }
 
+TEST_F(AllocateSwapTest, ARestoredDatabankGetsTheNameItHadOnDisk) {
+  // The writer that waits spells the databank in lower case; the swap file
+  // carries the name as it was stored when the dead rewrite began.
+  sandbox_.Write(kSwap, "a=1\r\n");
+  SwapLock lock =
+      AllocateSwap(platform(), "C:\\Temp\\dsp.cluster.status.tmp", "C:\\Cluster\\status");
+  EXPECT_TRUE(lock.held());
+  EXPECT_EQ(platform().StoredPath("C:\\Cluster\\status"), kBank);
+  EXPECT_EQ(sandbox_.Read(kBank), "a=1\r\n");
+  EXPECT_EQ(Count(Log(), "Databank [C:\\Cluster\\STATUS] restored from it."), 1);
+}
+
 TEST_F(AllocateSwapTest, StaleSwapBesideADatabankIsKeptUnderARecoveryName) {
   // A rewriter died after placing the new databank, before releasing.
   sandbox_.Write(kBank, "a=new\r\n");

@@ -84,7 +84,8 @@ class DatabankDurabilityTest : public ::testing::Test {
     std::vector<std::string> argv = {FindInPath("strace"), "-f", "-qq"};
     argv.insert(argv.end(), strace_args.begin(), strace_args.end());
     for (const std::string& arg : ToolArgs(args)) argv.push_back(arg);
-    return StartProgram(argv);
+    // LeakSanitizer cannot work in a traced process (the sanitizer build).
+    return StartProgram(argv, {{"ASAN_OPTIONS", "detect_leaks=0"}});
   }
 
   // Every entry answers as it was, `key` its old value or `new_value`.
