@@ -66,8 +66,10 @@ ScanResult ScanDatabank(Platform& platform, const std::string& path, const std::
       if (entry.found) result.value = std::string(EntryValue(entry.line.text));
     }
     // Settled unless a rewrite began after the look at the swap file (the
-    // databank may then have been read half rebuilt, or not at all).
+    // databank may then have been read half rebuilt, or not at all), or a
+    // read that failed may have failed only this once.
     if (rewrite_under_way) return result;
+    if (databank_there && !databank_read) continue;
     std::string late_swap;
     if (ReadSwapContents(platform, swap_path, &late_swap)) continue;
     FileInfo after;

@@ -42,12 +42,16 @@ std::optional<std::string> Rewrite(Platform& platform, SwapLock& lock, const std
 std::optional<std::string> WriteLocked(Platform& platform, SwapLock& lock, const std::string& path,
                                        const std::string& key, const std::string& value) {
   if (value.empty()) return Rewrite(platform, lock, path, key, value);
-  if (!platform.FileExists(path)) {
+  // The file read is what decides; only when it cannot be read does a
+  // second, independent look tell a missing databank (append, creating it)
+  // from one that cannot be read (the rewrite, which checks it may write).
+  std::string contents;
+  if (!platform.ReadAll(path, &contents)) {
+    FileInfo info;
+    if (platform.Stat(path, &info)) return Rewrite(platform, lock, path, key, value);
     if (!AppendEntry(platform, path, {}, key, value)) return std::nullopt;
     return value;
   }
-  std::string contents;
-  if (!platform.ReadAll(path, &contents)) return Rewrite(platform, lock, path, key, value);
 
   FoundEntry entry = FindEntry(contents, key);
   if (!entry.found) {

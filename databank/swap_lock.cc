@@ -19,6 +19,26 @@ constexpr std::string_view kFileLocation = "C:\\FileLoc";
 // mean that it never will be: the lock is given up instead of waiting forever.
 constexpr int kPhantomPasses = 200;
 
+// A look at our own swap file, or its removal, that fails is tried again a
+// few times before it counts: taking a transient failure for "gone" or
+// "another file" would leave our lock behind, or report a write lost that
+// was made.
+constexpr int kOwnLockTries = 3;
+
+bool StatOwnLock(Platform& platform, const std::string& path, FileInfo* info) {
+  for (int i = 0; i < kOwnLockTries; ++i) {
+    if (platform.Stat(path, info)) return true;
+  }
+  return false;
+}
+
+bool RemoveOwnLock(Platform& platform, const std::string& path) {
+  for (int i = 0; i < kOwnLockTries; ++i) {
+    if (platform.RemoveFile(path)) return true;
+  }
+  return false;
+}
+
 // The clock of one wait: which swap file it watches and since when.
 class LockWatch {
  public:
@@ -189,19 +209,19 @@ SwapLock::~SwapLock() { Release(); }
 
 void SwapLock::AdoptMovedFile() {
   FileInfo info;
-  if (held() && platform_->Stat(path_, &info)) id_ = info.id;
+  if (held() && StatOwnLock(*platform_, path_, &info)) id_ = info.id;
 }
 
 bool SwapLock::StillOurs() {
   FileInfo info;
-  return held() && platform_->Stat(path_, &info) && info.id == id_;
+  return held() && StatOwnLock(*platform_, path_, &info) && info.id == id_;
 }
 
 void SwapLock::Release() {
   if (!held()) return;
   state_ = State::kNoLock;
   FileInfo info;
-  if (!platform_->Stat(path_, &info)) {
+  if (!StatOwnLock(*platform_, path_, &info)) {
     WriteIOLog(*platform_, "!!! Swap file [" + path_ + "] was gone before its writer released it.");
     return;
   }
@@ -210,7 +230,7 @@ void SwapLock::Release() {
                "!!! Swap file [" + path_ + "] was taken over by another writer; left to it.");
     return;
   }
-  if (!platform_->RemoveFile(path_)) {
+  if (!RemoveOwnLock(*platform_, path_)) {
     WriteIOLog(*platform_, "!!! Swap file [" + path_ + "] could not be removed.");
   }
 }
@@ -228,7 +248,7 @@ SwapLock AllocateSwap(Platform& platform, const std::string& swap_path,
       CreateResult created = platform.CreateExclusive(swap_path);
       if (created == CreateResult::kCreated) {
         FileInfo mine;
-        platform.Stat(swap_path, &mine);
+        StatOwnLock(platform, swap_path, &mine);
         return SwapLock(&platform, swap_path, SwapLock::State::kHeld, mine.id);
       }
       if (created == CreateResult::kFailed || ++phantom_passes >= kPhantomPasses) {

@@ -100,7 +100,11 @@ InscribeResult InscribeEntry(Platform& platform, const std::string& path, const 
       ++run_end;
     }
     if (!file->Write(value_offset + i, padded_value.substr(i, run_end - i))) {
-      WriteIOLog(platform, "!!! Inscription into [" + path + "] failed.");
+      // The runs written so far get their old bytes back, so that the entry
+      // holds its old value, not a mixture of both.
+      const bool undone = i == 0 || file->Write(value_offset, old_value.substr(0, i));
+      WriteIOLog(platform, "!!! Inscription into [" + path + "] failed." +
+                               (undone ? "" : " The value is written in part."));
       return InscribeResult::kFailed;
     }
     i = run_end;
@@ -115,10 +119,10 @@ bool RewriteDatabank(Platform& platform, SwapLock& lock, const std::string& path
     return false;
   }
   std::string entry = value.empty() ? std::string() : EntryLine(key, value);
-  if (!platform.FileExists(path)) return entry.empty() || AppendAndReport(platform, path, entry);
-
-  // A file we may not write is not replaced by one we may.
+  // A file we may not write is not replaced by one we may. A file that is
+  // not there has nothing to rewrite (a second look tells the two apart).
   if (!platform.OpenForUpdate(path)) {
+    if (!platform.FileExists(path)) return entry.empty() || AppendAndReport(platform, path, entry);
     WriteIOLog(platform, "!!! Rewrite of [" + path + "] given up: the file cannot be written.");
     return false;
   }

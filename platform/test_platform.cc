@@ -46,6 +46,8 @@ void TestPlatform::ResetCalls() {
   file_operations_ = 0;
 }
 
+void TestPlatform::FailFileOperation(int n) { fail_at_ = n == 0 ? 0 : file_operations_ + n; }
+
 void TestPlatform::DieAtFileOperation(int n) {
   die_at_ = n == 0 ? 0 : file_operations_ + n;
   dead_ = false;
@@ -58,7 +60,7 @@ bool TestPlatform::ShouldFail(Op op) {
     ++file_operations_;
     if (on_file_operation) on_file_operation(file_operations_, op);
     if (die_at_ != 0 && file_operations_ >= die_at_) dead_ = true;
-    if (dead_) return true;
+    if (dead_ || file_operations_ == fail_at_) return true;
   }
   if (fail_left_[i] == 0) return false;
   if (fail_left_[i] > 0) --fail_left_[i];

@@ -85,6 +85,8 @@ class TestPlatform : public Platform {
   // From the `n`th file operation on (counted from 1, from now), every file
   // operation fails: the process "dies" there. 0 revives it.
   void DieAtFileOperation(int n);
+  // Makes the `n`th file operation (counted from 1, from now) fail, once.
+  void FailFileOperation(int n);
   bool dead() const { return dead_; }
   // File operations since the last ResetCalls.
   int file_operations() const { return file_operations_; }
@@ -155,7 +157,8 @@ class TestPlatform : public Platform {
   int fail_left_[static_cast<int>(Op::kCount_)] = {};
   int calls_[static_cast<int>(Op::kCount_)] = {};
   int file_operations_ = 0;
-  int die_at_ = 0;  // 0: never
+  int die_at_ = 0;   // 0: never
+  int fail_at_ = 0;  // 0: none
   bool dead_ = false;
   int64_t day_number_ = 0;  // days since 1970-01-01
   int64_t ms_of_day_ = 0;
