@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: formatting check, the Linux build's
 # tests, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
+# a bounded run of the databank fuzz target (skip with ZEL_SKIP_FUZZ=1),
 # the packages built and tested with the real tools (skip with
 # ZEL_SKIP_PACKAGES=1), and the Windows build's tests under Wine (skip with
 # ZEL_SKIP_WINE=1, which leaves out the Windows installer's test too).
@@ -25,6 +26,11 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZEL_SANITIZE=ON >/dev/null
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+if [ "${ZEL_SKIP_FUZZ:-0}" != 1 ]; then
+  echo "== fuzzing the databank store against its model (bounded)"
+  bash scripts/fuzz.sh 45
+fi
 
 if [ "${ZEL_SKIP_PACKAGES:-0}" != 1 ]; then
   echo "== packages and their tests"
