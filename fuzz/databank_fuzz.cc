@@ -12,8 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,30 @@ std::optional<std::string> PickFile(FuzzedDataProvider& in) {
   return file;
 }
 
+// Trimmed of spaces, as keys and values are compared.
+std::string Trimmed(const std::string& text) {
+  size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// Trimmed, in Windows-1252 upper case: the form in which keys, and values
+// for "already recorded", compare.
+std::string Folded(const std::string& text) {
+  std::string folded = Trimmed(text);
+  for (char& c : folded) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if ((u >= 'a' && u <= 'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7)) {
+      c = static_cast<char>(u - 0x20);
+    } else if (u == 0x9A || u == 0x9C || u == 0x9E) {
+      c = static_cast<char>(u - 0x10);
+    } else if (u == 0xFF) {
+      c = static_cast<char>(0x9F);
+    }
+  }
+  return folded;
+}
+
 [[noreturn]] void Fail(const std::string& what) {
   fprintf(stderr, "databank_fuzz: %s\n", what.c_str());
   abort();
@@ -125,9 +151,13 @@ class Harness {
       } else {
         prefix_.Remove(bank.spellings[0]);
       }
+      if (verbose_)
+        fprintf(stderr, "%s starts as %s\n", bank.spellings[0].c_str(), Shown(file).c_str());
       models.emplace_back(file);
     }
     NewProcess();
+    std::vector<std::optional<std::string>> files_seen;
+    for (const DatabankModel& model : models) files_seen.push_back(model.file());
     int step = 0;
     while (in.remaining_bytes() > 0 && step < 64) {
       ++step;
@@ -144,7 +174,12 @@ class Harness {
           const std::string value = PickValue(in);
           what += "Set(" + name + ", [" + key + "], [" + value + "])";
           store_->Set(name, key, value);
+          const std::optional<std::string> before = models[b].file();
           models[b].Set(key, value);
+          // A value the entry already holds in another letter case is not
+          // written, but remembered: a Query that the write cache answers
+          // gives it back, as written, until the file changes.
+          if (models[b].file() == before) spellings_[b][Folded(key)].insert(Trimmed(value));
           break;
         }
         case 3:
@@ -184,9 +219,18 @@ class Harness {
           what += "Query(" + name + ", [" + key + "])";
           const std::string answer = store_->Query(name, key);
           const std::string expected = models[b].Query(key);
-          if (answer != expected) Fail(what + " answered [" + answer + "], not [" + expected + "]");
+          const bool remembered =
+              spellings_[b][Folded(key)].count(answer) > 0 && Folded(answer) == Folded(expected);
+          if (answer != expected && !remembered) {
+            Fail(what + " answered [" + answer + "], not [" + expected + "]");
+          }
           break;
         }
+      }
+      if (verbose_) fprintf(stderr, "%s\n", what.c_str());
+      for (int i = 0; i < kBankCount; ++i) {
+        if (models[i].file() != files_seen[i]) spellings_[i].clear();
+        files_seen[i] = models[i].file();
       }
       for (int i = 0; i < kBankCount; ++i) Check(kBanks[i], models[i], what);
     }
@@ -194,6 +238,7 @@ class Harness {
 
  private:
   void NewProcess() {
+    for (auto& remembered : spellings_) remembered.clear();
     store_.reset();
     platform_ = std::make_unique<TestPlatform>();
     platform_->SetProgramPath("C:\\Cluster\\Kesta.exe");
@@ -214,6 +259,11 @@ class Harness {
     if (platform_->FileExists(bank.swap)) Fail(what + ": a lock is left: " + bank.swap);
   }
 
+  // Per databank and key (folded): values written that the entry already
+  // held in another letter case, since the file last changed.
+  std::map<std::string, std::set<std::string>> spellings_[kBankCount];
+  // ZEL_FUZZ_VERBOSE=1 prints every step (to replay one input).
+  const bool verbose_ = getenv("ZEL_FUZZ_VERBOSE") != nullptr;
   TempPrefix prefix_;
   std::unique_ptr<TestPlatform> platform_;
   std::unique_ptr<DatabankStore> store_;
