@@ -84,30 +84,6 @@ std::optional<std::string> PickFile(FuzzedDataProvider& in) {
   return file;
 }
 
-// Trimmed of spaces, as keys and values are compared.
-std::string Trimmed(const std::string& text) {
-  size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-// Trimmed, in Windows-1252 upper case: the form in which keys, and values
-// for "already recorded", compare.
-std::string Folded(const std::string& text) {
-  std::string folded = Trimmed(text);
-  for (char& c : folded) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if ((u >= 'a' && u <= 'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7)) {
-      c = static_cast<char>(u - 0x20);
-    } else if (u == 0x9A || u == 0x9C || u == 0x9E) {
-      c = static_cast<char>(u - 0x10);
-    } else if (u == 0xFF) {
-      c = static_cast<char>(0x9F);
-    }
-  }
-  return folded;
-}
-
 [[noreturn]] void Fail(const std::string& what) {
   fprintf(stderr, "databank_fuzz: %s\n", what.c_str());
   abort();
@@ -179,7 +155,7 @@ class Harness {
           // A value the entry already holds in another letter case is not
           // written, but remembered: a Query that the write cache answers
           // gives it back, as written, until the file changes.
-          if (models[b].file() == before) spellings_[b][Folded(key)].insert(Trimmed(value));
+          if (models[b].file() == before) spellings_[b][ModelFold(key)].insert(ModelTrim(value));
           break;
         }
         case 3:
@@ -219,8 +195,8 @@ class Harness {
           what += "Query(" + name + ", [" + key + "])";
           const std::string answer = store_->Query(name, key);
           const std::string expected = models[b].Query(key);
-          const bool remembered =
-              spellings_[b][Folded(key)].count(answer) > 0 && Folded(answer) == Folded(expected);
+          const bool remembered = spellings_[b][ModelFold(key)].count(answer) > 0 &&
+                                  ModelFold(answer) == ModelFold(expected);
           if (answer != expected && !remembered) {
             Fail(what + " answered [" + answer + "], not [" + expected + "]");
           }

@@ -33,12 +33,7 @@ bool SameLetters(const std::string& a, const std::string& b) {
   return true;
 }
 
-std::string Trim(const std::string& text) {
-  size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
+std::string Trim(const std::string& text) { return ModelTrim(text); }
 
 struct Line {
   std::string text;
@@ -92,6 +87,19 @@ bool HasLineBreak(const std::string& text) {
 }
 
 }  // namespace
+
+std::string ModelTrim(const std::string& text) {
+  size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+std::string ModelFold(const std::string& text) {
+  std::string folded = ModelTrim(text);
+  for (char& c : folded) c = static_cast<char>(Upper(static_cast<unsigned char>(c)));
+  return folded;
+}
 
 void DatabankModel::Set(const std::string& key_in, const std::string& value_in) {
   const std::string key = Trim(key_in);

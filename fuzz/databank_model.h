@@ -30,6 +30,11 @@
 
 namespace zel {
 
+// The rules' trimming (spaces only), and trimming with Windows-1252 upper
+// case: the form in which keys, and values for "already recorded", compare.
+std::string ModelTrim(const std::string& text);
+std::string ModelFold(const std::string& text);
+
 class DatabankModel {
  public:
   // `contents`: the file's bytes, or nothing for a missing file.
