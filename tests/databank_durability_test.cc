@@ -6,6 +6,7 @@
 // this process whose fake clocks run through the lock's time-out at once.
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -217,6 +218,24 @@ TEST_F(DatabankDurabilityTest, RandomKillsOfLargeRewritesLoseNothing) {
   EXPECT_EQ(losses, 0);
 }
 
+// Whether `pid` stands still for its tracer inside the system call `number`.
+// A traced process also stops for a moment at each of its other system
+// calls; /proc/<pid>/syscall tells those stops from the one injected after
+// the call the test waits for.
+bool StoppedAtCall(pid_t pid, long number) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::ifstream stat(proc + "/stat");
+  std::string fields;
+  std::getline(stat, fields);
+  size_t close = fields.rfind(')');
+  if (close == std::string::npos || fields.size() <= close + 2) return false;
+  const char state = fields[close + 2];
+  if (state != 't' && state != 'T') return false;
+  std::ifstream syscall(proc + "/syscall");
+  long current = -1;
+  return static_cast<bool>(syscall >> current) && current == number;
+}
+
 // The process ids of the children of `pid`.
 std::vector<pid_t> ChildrenOf(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
@@ -230,14 +249,15 @@ TEST_F(DatabankDurabilityTest, ARewriteStoppedPastTheTimeOutLosesNothing) {
   if (FindInPath("strace").empty()) GTEST_SKIP() << "strace is not installed";
   struct Case {
     const char* stop_after;  // the system call after which the rewrite stands still
+    long number;             // its number
     const char* recovery;    // what the next writer's log line says it did
   };
   const Case cases[] = {
       // The databank is in the swap file only; its new contents are written
       // but not in place.
-      {"fchmod", "restored from it."},
+      {"fchmod", SYS_fchmod, "restored from it."},
       // The new databank is in place; the swap file still holds the old one.
-      {"linkat", "the swap file's contents are kept in"},
+      {"linkat", SYS_linkat, "the swap file's contents are kept in"},
   };
   const std::string value = "a value much longer than the entry's room";
   for (const Case& c : cases) {
@@ -254,12 +274,7 @@ TEST_F(DatabankDurabilityTest, ARewriteStoppedPastTheTimeOutLosesNothing) {
           std::vector<pid_t> children = ChildrenOf(tracer);
           if (children.empty()) return false;
           tool = children[0];
-          std::ifstream status("/proc/" + std::to_string(tool) + "/stat");
-          std::string fields;
-          std::getline(status, fields);
-          size_t close = fields.rfind(')');
-          return close != std::string::npos && fields.size() > close + 2 &&
-                 (fields[close + 2] == 't' || fields[close + 2] == 'T');
+          return StoppedAtCall(tool, c.number);
         },
         kBoundSeconds));
     // Another writer waits out the time-out, clears the stale lock without
