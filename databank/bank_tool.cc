@@ -22,8 +22,10 @@ constexpr char kUsage[] =
     "\n"
     "NAME is a databank name, such as 'C:\\FileLoc', or a name relative to the\n"
     "program's folder. Keys match without regard to letter case.\n"
+    "Databanks are Windows-1252 text: an argument with a character outside it\n"
+    "is refused, never stored as '?'.\n"
     "Exit status: 0 done; 1 the databank does not hold what was asked after a\n"
-    "write, or cannot be read; 2 wrong usage.\n";
+    "write, or cannot be read; 2 wrong usage, or an argument refused.\n";
 
 int UsageError(Platform& platform, const std::string& message) {
   platform.WriteStderr("zel-bank: " + message + "\n" + kUsage);
@@ -162,6 +164,13 @@ int RunBankTool(Platform& platform, const std::vector<std::string>& args) {
                                     std::to_string(args.size() - 1) + ".");
   }
   if (command == "locks") return Locks(platform);
+  if (!platform.ArgumentsAreWhole()) {
+    // Stored with '?' in their place, two different keys would be one.
+    platform.WriteStderr(
+        "zel-bank: an argument holds a character that a databank cannot hold (databanks are "
+        "Windows-1252 text); nothing was read or written.\n");
+    return kBankToolUsageError;
+  }
   const std::string problem = ArgumentProblem(command, args);
   if (!problem.empty()) return UsageError(platform, problem);
   if (command == "list") return List(platform, args[1]);

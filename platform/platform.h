@@ -162,6 +162,10 @@ class Platform {
   // The program's arguments one by one (argv[1] on), as the operating system
   // splits them, for command-line tools.
   virtual std::vector<std::string> Arguments() = 0;
+  // Whether the command text and the arguments came through whole: false
+  // when they held a character that the ANSI code page cannot represent (or
+  // bytes that are no text), which the two calls above give as '?'.
+  virtual bool ArgumentsAreWhole() = 0;
   // Full path of the program file ("C:\Cluster\Kesta.exe"); "" when unknown.
   virtual std::string ProgramPath() = 0;
   // Value of an environment variable; "" when it is not set. A POSIX path

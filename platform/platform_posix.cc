@@ -248,7 +248,9 @@ class PosixPlatform : public Platform {
   PosixPlatform(int argc, char** argv) : paths_(WinePaths::PrefixFromEnvironment()) {
     tzset();
     for (int i = 1; argv != nullptr && i < argc && argv[i] != nullptr; ++i) {
-      arguments_.push_back(AnsiFromUtf8(argv[i]));
+      bool whole = true;
+      arguments_.push_back(AnsiFromUtf8(argv[i], &whole));
+      arguments_whole_ = arguments_whole_ && whole;
       if (i > 1) command_text_ += ' ';
       command_text_ += arguments_.back();
     }
@@ -480,6 +482,7 @@ class PosixPlatform : public Platform {
   // ---- Process -----------------------------------------------------------
   std::string CommandText() override { return command_text_; }
   std::vector<std::string> Arguments() override { return arguments_; }
+  bool ArgumentsAreWhole() override { return arguments_whole_; }
 
   std::string ProgramPath() override {
     if (!program_path_known_) {
@@ -623,6 +626,7 @@ class PosixPlatform : public Platform {
   WinePaths paths_;
   std::string command_text_;
   std::vector<std::string> arguments_;
+  bool arguments_whole_ = true;
   std::string program_path_;
   bool program_path_known_ = false;
   std::string caption_;

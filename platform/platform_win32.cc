@@ -358,6 +358,15 @@ class Win32Platform : public Platform {
     return WideToAnsi(ArgumentsAfterProgramPath(line));
   }
 
+  bool ArgumentsAreWhole() override {
+    // The arguments are taken from the argument text, so it tells for both.
+    const wchar_t* line = GetCommandLineW();
+    if (line == nullptr) return true;
+    bool whole = true;
+    WideToAnsi(ArgumentsAfterProgramPath(line), &whole);
+    return whole;
+  }
+
   std::vector<std::string> Arguments() override {
     std::vector<std::string> arguments;
     int count = 0;

@@ -19,12 +19,19 @@ uint32_t CodePointOf(unsigned char b) {
   return b;
 }
 
-char ByteOf(uint32_t cp) {
-  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);
-  for (int i = 0; i < 32; ++i) {
-    if (kHighControls[i] == cp) return static_cast<char>(0x80 + i);
+// The Windows-1252 byte of a code point; false when it has none.
+bool ByteOf(uint32_t cp, char* byte) {
+  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
+    *byte = static_cast<char>(cp);
+    return true;
   }
-  return '?';
+  for (int i = 0; i < 32; ++i) {
+    if (kHighControls[i] == cp) {
+      *byte = static_cast<char>(0x80 + i);
+      return true;
+    }
+  }
+  return false;
 }
 
 void AppendUtf8(uint32_t cp, std::string* out) {
@@ -99,14 +106,21 @@ std::string Utf8FromAnsi(std::string_view ansi) {
   return out;
 }
 
-std::string AnsiFromUtf8(std::string_view utf8) {
+std::string AnsiFromUtf8(std::string_view utf8, bool* whole) {
+  if (whole != nullptr) *whole = true;
   if (IsAscii(utf8)) return std::string(utf8);
   std::string out;
   out.reserve(utf8.size());
   size_t i = 0;
   while (i < utf8.size()) {
     uint32_t cp;
-    out.push_back(DecodeUtf8(utf8, &i, &cp) ? ByteOf(cp) : '?');
+    char byte;
+    if (DecodeUtf8(utf8, &i, &cp) && ByteOf(cp, &byte)) {
+      out.push_back(byte);
+    } else {
+      out.push_back('?');
+      if (whole != nullptr) *whole = false;
+    }
   }
   return out;
 }

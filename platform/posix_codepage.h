@@ -6,7 +6,8 @@
 // leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the control
 // characters of the same number (U+0081...), so every byte survives a round
 // trip. A character that Windows-1252 cannot hold, and a byte sequence that is
-// not valid UTF-8, become '?'.
+// not valid UTF-8, become '?'; `whole`, when given, tells whether the text
+// came through without one.
 #ifndef ZEL_PLATFORM_POSIX_CODEPAGE_H_
 #define ZEL_PLATFORM_POSIX_CODEPAGE_H_
 
@@ -16,7 +17,7 @@
 namespace zel {
 
 std::string Utf8FromAnsi(std::string_view ansi);
-std::string AnsiFromUtf8(std::string_view utf8);
+std::string AnsiFromUtf8(std::string_view utf8, bool* whole = nullptr);
 
 }  // namespace zel
 

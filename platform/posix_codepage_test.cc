@@ -49,7 +49,15 @@ TEST(CodepageTest, WhatTheCodePageCannotHoldBecomesQuestionMarks) {
       {"????", "\xF4\x90\x80\x80"},  // above U+10FFFF
       {"?\xE9", "\x80\xC3\xA9"},     // a stray continuation byte
   };
-  for (const BothWays& c : cases) EXPECT_EQ(AnsiFromUtf8(c.utf8), c.ansi) << c.ansi;
+  for (const BothWays& c : cases) {
+    bool whole = true;
+    EXPECT_EQ(AnsiFromUtf8(c.utf8, &whole), c.ansi) << c.ansi;
+    EXPECT_FALSE(whole) << c.ansi;
+  }
+  // A question mark of its own is no loss.
+  bool whole = false;
+  EXPECT_EQ(AnsiFromUtf8("why? \xC3\xA9t\xC3\xA9 \xE2\x82\xAC", &whole), "why? \xE9t\xE9 \x80");
+  EXPECT_TRUE(whole);
 }
 
 }  // namespace

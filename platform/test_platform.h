@@ -135,6 +135,7 @@ class TestPlatform : public Platform {
   std::vector<std::string> ListFolder(const std::string& folder) override;
   std::string CommandText() override;
   std::vector<std::string> Arguments() override { return arguments_; }
+  bool ArgumentsAreWhole() override { return true; }  // given as ANSI text already
   std::string ProgramPath() override;
   std::string GetEnv(const std::string& name) override;
   bool StartProcess(const std::string& command_line, int show_window) override;

@@ -81,6 +81,12 @@ TEST(Win32TextTest, AnsiAndWideConvertThroughTheAnsiCodePage) {
   // full-width quote must not turn into a real quote, nor a Greek letter into
   // a Latin one.
   EXPECT_EQ(WideToAnsi(L"\uff02x\uff02 \u0391"), "?x? ?");
+  // And the caller can tell such a text from one with question marks of its own.
+  bool whole = true;
+  EXPECT_EQ(WideToAnsi(L"snow\u2603", &whole), "snow?");
+  EXPECT_FALSE(whole);
+  EXPECT_EQ(WideToAnsi(L"snow? caf\u00e9", &whole), "snow? caf\xE9");
+  EXPECT_TRUE(whole);
 }
 
 // A fresh folder under the Windows temporary directory, removed afterwards.

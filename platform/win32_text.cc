@@ -15,7 +15,8 @@ std::wstring AnsiToWide(std::string_view text) {
   return wide;
 }
 
-std::string WideToAnsi(std::wstring_view text) {
+std::string WideToAnsi(std::wstring_view text, bool* whole) {
+  if (whole != nullptr) *whole = true;
   if (text.empty()) return std::string();
   const int in_size = static_cast<int>(text.size());
   // Code pages that reject WC_NO_BEST_FIT_CHARS (UTF-7/8 as the system code
@@ -28,7 +29,12 @@ std::string WideToAnsi(std::wstring_view text) {
     if (n <= 0) return std::string();
   }
   std::string ansi(static_cast<size_t>(n), '\0');
-  n = WideCharToMultiByte(CP_ACP, flags, text.data(), in_size, ansi.data(), n, nullptr, nullptr);
+  // The UTF-8 code page holds every character and takes no default-character
+  // report; the others say whether they used '?'.
+  BOOL used_default = FALSE;
+  BOOL* report = flags == WC_NO_BEST_FIT_CHARS ? &used_default : nullptr;
+  n = WideCharToMultiByte(CP_ACP, flags, text.data(), in_size, ansi.data(), n, nullptr, report);
+  if (whole != nullptr) *whole = used_default == FALSE;
   ansi.resize(n > 0 ? static_cast<size_t>(n) : 0);
   return ansi;
 }

@@ -17,8 +17,9 @@ std::wstring AnsiToWide(std::string_view text);
 
 // UTF-16 to ANSI bytes. Characters the code page cannot hold become "?"; no
 // look-alike ("best fit") substitution, so no character can turn into a quote,
-// slash or other character with a meaning of its own.
-std::string WideToAnsi(std::wstring_view text);
+// slash or other character with a meaning of its own. `whole`, when given,
+// tells whether every character came through.
+std::string WideToAnsi(std::wstring_view text, bool* whole = nullptr);
 
 // The argument text of a command line: what follows the program's path
 // (quoted or not) and the spaces and tabs after it. Nothing is unquoted,

@@ -78,6 +78,12 @@ void Relay::OnLoad() {
     // "SENDTO"), so it is not forwarded at all.
     Report("Kesta: command not forwarded, it contains a line break: " + QuoteForLog(text));
     exit_code = kExitRefused;
+  } else if (!platform_.ArgumentsAreWhole()) {
+    // A character that ZELC's input cannot hold would reach it as '?': another
+    // command than the one asked for.
+    Report("Kesta: command not forwarded, it holds characters outside the code page: " +
+           QuoteForLog(text));
+    exit_code = kExitRefused;
   } else {
     std::string source_computer;
     if (!SendToPOInput(source_computer, "", text, store_, files_, registry_)) {

@@ -21,7 +21,8 @@ constexpr char kClusterMainProgram[] = "ZELC";
 // Exit statuses of a run.
 constexpr int kExitForwarded = 0;   // forwarded, or nothing to forward (no PO input, empty text)
 constexpr int kExitNotWritten = 1;  // the entry could not be written whole to the PO input
-constexpr int kExitRefused = 2;     // the text holds a line break: not forwarded
+constexpr int kExitRefused = 2;     // the text holds a line break, or a character outside the
+                                    // code page: not forwarded
 
 // Removes a leading "zel:" (any letter case) and then one leading "//".
 std::string CleanCommandText(const std::string& text);

@@ -15,7 +15,7 @@ extern char** environ;
 namespace zel {
 
 pid_t StartProgram(const std::vector<std::string>& argv, const EnvChanges& env,
-                   const std::string& stderr_path) {
+                   const std::string& stderr_path, const std::string& stdout_path) {
   std::map<std::string, std::string> merged;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry = *e;
@@ -43,6 +43,10 @@ pid_t StartProgram(const std::vector<std::string>& argv, const EnvChanges& env,
   posix_spawn_file_actions_init(&actions);
   if (!stderr_path.empty()) {
     posix_spawn_file_actions_addopen(&actions, 2, stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+  }
+  if (!stdout_path.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 1, stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
   }
   pid_t pid = -1;

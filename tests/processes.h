@@ -19,10 +19,11 @@ constexpr char kUnset[] = "\x7f";
 using EnvChanges = std::map<std::string, std::string>;
 
 // Starts `argv` with this process's environment changed by `env`, standard
-// error going to the file `stderr_path` ("": inherited). Returns the process
-// id, or -1 when it could not be started.
+// error going to the file `stderr_path` and standard output to `stdout_path`
+// ("": inherited). Returns the process id, or -1 when it could not be
+// started.
 pid_t StartProgram(const std::vector<std::string>& argv, const EnvChanges& env = {},
-                   const std::string& stderr_path = "");
+                   const std::string& stderr_path = "", const std::string& stdout_path = "");
 
 // Waits until `pid` ends: its exit status, 128 + the signal that ended it,
 // or -1 when it still ran after `max_seconds` (it is then killed).
