@@ -1,18 +1,37 @@
 #include "databank/entry_cache.h"
 
+#include <charconv>
+
 #include "common/text.h"
 
 namespace zel {
 
 std::string FileStamp(Platform& platform, const std::string& path) {
   FileInfo info;
-  if (!platform.Stat(path, &info)) return "";
+  return platform.Stat(path, &info) ? FileStampOf(info) : "";
+}
+
+std::string FileStampOf(const FileInfo& info) {
   // Finer than the second and the length: a file rewritten within the same
   // second to the same length is another file (a rewrite places a new one)
-  // or has another modified time to the nanosecond.
-  return std::to_string(info.modified_seconds) + "." + std::to_string(info.modified_nanoseconds) +
-         " " + std::to_string(info.size) + " " + std::to_string(info.id.volume) + ":" +
-         std::to_string(info.id.index) + ":" + std::to_string(info.id.epoch_ns);
+  // or has another modified time to the nanosecond. Taken for every look at
+  // a databank, so written into one buffer instead of pieced together.
+  char buffer[6 * 22];  // six numbers of at most 21 characters, each with a separator
+  char* end = buffer + sizeof buffer;
+  char* at = buffer;
+  auto put = [&](auto number, char separator) {
+    // The buffer holds the longest numbers; the room for the separator is
+    // kept apart all the same.
+    at = std::to_chars(at, end - 1, number).ptr;
+    if (separator != '\0' && at < end) *at++ = separator;
+  };
+  put(info.modified_seconds, '.');
+  put(info.modified_nanoseconds, ' ');
+  put(info.size, ' ');
+  put(info.id.volume, ':');
+  put(info.id.index, ':');
+  put(info.id.epoch_ns, '\0');
+  return std::string(buffer, at);
 }
 
 bool EntryCache::Lookup(const std::string& path, const std::string& stamp, const std::string& key,

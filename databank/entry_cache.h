@@ -18,6 +18,8 @@ namespace zel {
 // nanoseconds), its length in bytes and its identity. "" when the file
 // cannot be found.
 std::string FileStamp(Platform& platform, const std::string& path);
+// The same stamp, from what Stat already told.
+std::string FileStampOf(const FileInfo& info);
 
 struct CacheSlot {
   std::string path;

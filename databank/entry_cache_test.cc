@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace zel {
 namespace {
 
@@ -50,6 +53,24 @@ TEST(EntryCacheTest, LookupComparesPathStampKeyAndValueExactly) {
       EXPECT_EQ(answer, "Value");
     }
   }
+}
+
+TEST(EntryCacheTest, AStampTellsEveryPartOfAFileApart) {
+  FileInfo info;
+  info.modified_seconds = 1765500000;
+  info.modified_nanoseconds = 999999999;
+  info.size = INT64_MAX;
+  info.id = {UINT64_MAX, 42, -1};
+  const std::string stamp = FileStampOf(info);
+  EXPECT_EQ(stamp, "1765500000.999999999 9223372036854775807 18446744073709551615:42:-1");
+  std::vector<FileInfo> changed(6, info);
+  changed[0].modified_seconds += 1;
+  changed[1].modified_nanoseconds -= 1;
+  changed[2].size -= 1;
+  changed[3].id.volume -= 1;
+  changed[4].id.index += 1;
+  changed[5].id.epoch_ns = INT64_MIN;
+  for (const FileInfo& other : changed) EXPECT_NE(FileStampOf(other), stamp);
 }
 
 TEST(EntryCacheTest, TheLowerSlotWinsWhenTwoMatch) {

@@ -24,6 +24,7 @@ struct ScanResult {
   bool found = false;
   bool from_swap = false;  // the answer came from the swap file: not to be cached
   std::string value;
+  std::string stamp;  // the databank's stamp when the answer was settled; "" if unknown
 };
 
 bool SameFile(const FileInfo& a, const FileInfo& b) {
@@ -39,16 +40,22 @@ bool ReadSwapContents(Platform& platform, const std::string& swap_path, std::str
          platform.ReadAll(swap_path, contents) && !contents->empty();
 }
 
+// `first` is what Stat told of the databank just before (`first_there`:
+// whether it found it); the first scan starts from there.
 ScanResult ScanDatabank(Platform& platform, const std::string& path, const std::string& key,
-                        const std::string& swap_path) {
+                        const std::string& swap_path, bool first_there, const FileInfo& first) {
   ScanResult result;
   for (int scan = 1; scan <= kMaxScans; ++scan) {
     result = ScanResult();
+    // The databank's file is looked at before the swap file and again after
+    // the read: when it is the same file both times, it was not moved onto
+    // the swap file meanwhile, so a rewrite cannot have begun in between.
+    FileInfo before = first;
+    const bool found_before = scan == 1 ? first_there : platform.Stat(path, &before);
+    const bool databank_there = found_before && before.size > 0;
     std::string swap_contents;
     const bool rewrite_under_way = ReadSwapContents(platform, swap_path, &swap_contents);
-    FileInfo before;
     std::string contents;
-    const bool databank_there = platform.Stat(path, &before) && before.size > 0;
     const bool databank_read = databank_there && platform.ReadAll(path, &contents);
     // A databank that is there but cannot be read answers "" (remembered
     // until it changes).
@@ -65,18 +72,29 @@ ScanResult ScanDatabank(Platform& platform, const std::string& path, const std::
       result.found = entry.found;
       if (entry.found) result.value = std::string(EntryValue(entry.line.text));
     }
-    // Settled unless a rewrite began after the look at the swap file (the
-    // databank may then have been read half rebuilt, or not at all), or a
-    // read that failed may have failed only this once.
+    // Settled unless a rewrite began during the scan (the databank may then
+    // have been read half rebuilt, or not at all), or a read that failed may
+    // have failed only this once.
     if (rewrite_under_way) return result;
     if (databank_there && !databank_read) continue;
-    std::string late_swap;
-    if (ReadSwapContents(platform, swap_path, &late_swap)) continue;
     FileInfo after;
     const bool still_there = platform.Stat(path, &after) && after.size > 0;
-    if (!databank_there && !still_there) return result;
-    if (databank_there && still_there && SameFile(before, after)) return result;
+    if (databank_there) {
+      if (still_there && SameFile(before, after)) {
+        result.stamp = FileStampOf(after);
+        return result;
+      }
+      continue;
+    }
+    // No databank to compare: a rewrite that began meanwhile shows in the
+    // swap file.
+    std::string late_swap;
+    if (ReadSwapContents(platform, swap_path, &late_swap)) continue;
+    if (!still_there) return result;
   }
+  // Unsettled after every scan (a file that cannot be read, say): the last
+  // answer stands until the file changes.
+  result.stamp = FileStamp(platform, path);
   return result;
 }
 
@@ -90,7 +108,9 @@ std::string DatabankStore::Query(const std::string& name, const std::string& key
   std::string path = ResolveDatabankPath(trimmed_name);
   if (path.empty()) return "";
 
-  std::string stamp = FileStamp(state.platform, path);
+  FileInfo info;
+  const bool there = state.platform.Stat(path, &info);
+  const std::string stamp = there ? FileStampOf(info) : "";
   std::string answer;
   if (!stamp.empty() && (state.write_cache.Lookup(path, stamp, trimmed_key, nullptr, &answer) ||
                          state.read_cache.Lookup(path, stamp, trimmed_key, nullptr, &answer))) {
@@ -99,11 +119,11 @@ std::string DatabankStore::Query(const std::string& name, const std::string& key
 
   std::string swap_path =
       DatabankSwapPath(ReaderSwapFolder(state), StoredDatabankPath(state.platform, path));
-  ScanResult scan = ScanDatabank(state.platform, path, trimmed_key, swap_path);
+  ScanResult scan = ScanDatabank(state.platform, path, trimmed_key, swap_path, there, info);
   if (!scan.file_present) return "";
   if (scan.from_swap) return scan.value;
   if (scan.found && scan.value.empty()) RemoveEntry(trimmed_name, trimmed_key);
-  state.read_cache.Store(path, FileStamp(state.platform, path), trimmed_key, scan.value);
+  state.read_cache.Store(path, scan.stamp, trimmed_key, scan.value);
   return scan.value;
 }
 

@@ -17,7 +17,6 @@
 //   were pressed.
 // - StartProcess ignores the show-window code: a Linux program has no window
 //   state to start in.
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -35,6 +34,7 @@
 #include "platform/posix_codepage.h"
 #include "platform/posix_command_line.h"
 #include "platform/posix_detached_process.h"
+#include "platform/posix_folder_names.h"
 #include "platform/posix_wine_paths.h"
 
 namespace zel {
@@ -466,16 +466,14 @@ class PosixPlatform : public Platform {
     std::vector<std::string> names;
     std::string posix;
     if (!paths_.ToPosix(folder, &posix)) return names;
-    DIR* dir = opendir(posix.c_str());
-    if (dir == nullptr) return names;
-    while (const struct dirent* entry = readdir(dir)) {
+    FolderNames dir(posix);
+    while (const char* name = dir.Next()) {
       struct stat st;
-      std::string entry_path = posix + "/" + entry->d_name;
+      std::string entry_path = posix + "/" + name;
       if (stat(entry_path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        names.push_back(AnsiFromUtf8(entry->d_name));
+        names.push_back(AnsiFromUtf8(name));
       }
     }
-    closedir(dir);
     return names;
   }
 

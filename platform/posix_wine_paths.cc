@@ -1,6 +1,5 @@
 #include "platform/posix_wine_paths.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 
 #include "common/text.h"
 #include "platform/posix_codepage.h"
+#include "platform/posix_folder_names.h"
 
 namespace zel {
 namespace {
@@ -104,10 +104,11 @@ std::string Resolved(const std::string& absolute) {
 // when no entry has exactly the name `exact` (its UTF-8 spelling) was found a
 // moment ago: one that differs only in letter case, the first in byte order;
 // `exact` itself when it has appeared since. "" when none.
-std::string FindCaseVariant(DIR* folder, const std::string& name, const std::string& exact) {
+std::string FindCaseVariant(FolderNames& folder, const std::string& name,
+                            const std::string& exact) {
   std::string best;
-  while (const dirent* entry = readdir(folder)) {
-    std::string_view on_disk = entry->d_name;
+  while (const char* entry = folder.Next()) {
+    std::string_view on_disk = entry;
     if (on_disk == exact) return exact;
     if (on_disk == "." || on_disk == "..") continue;
     std::string ansi = AnsiFromUtf8(on_disk);
@@ -121,11 +122,9 @@ std::string FindCaseVariant(DIR* folder, const std::string& name, const std::str
 // FindCaseVariant on the folder at `dir`; "" when it cannot be read.
 std::string FindCaseVariantIn(const std::string& dir, const std::string& name,
                               const std::string& exact) {
-  DIR* folder = opendir(dir.c_str());
-  if (folder == nullptr) return "";
-  std::string found = FindCaseVariant(folder, name, exact);
-  closedir(folder);
-  return found;
+  FolderNames folder(dir);
+  if (!folder.opened()) return "";
+  return FindCaseVariant(folder, name, exact);
 }
 
 // The entry of folder `dir` that `name` (Windows-1252) names: the exact name
@@ -152,18 +151,12 @@ bool HasCaseVariant(const std::string& posix_path) {
   std::string dir = slash == 0 ? "/" : posix_path.substr(0, slash);
   std::string own = posix_path.substr(slash + 1);
   std::string own_ansi = AnsiFromUtf8(own);
-  DIR* folder = opendir(dir.c_str());
-  if (folder == nullptr) return false;
-  bool found = false;
-  while (const dirent* entry = readdir(folder)) {
-    std::string on_disk = entry->d_name;
-    if (on_disk != own && EqualsIgnoreCase(AnsiFromUtf8(on_disk), own_ansi)) {
-      found = true;
-      break;
-    }
+  FolderNames folder(dir);
+  while (const char* entry = folder.Next()) {
+    std::string_view on_disk = entry;
+    if (on_disk != own && EqualsIgnoreCase(AnsiFromUtf8(on_disk), own_ansi)) return true;
   }
-  closedir(folder);
-  return found;
+  return false;
 }
 
 WinePaths::WinePaths(std::string prefix) : prefix_(std::move(prefix)) {}
@@ -199,16 +192,14 @@ void WinePaths::LookUpAllDrives() const {
   all_drives_looked_up_ = true;
   // One reading of the folder tells which letters have an entry; only those
   // need a look of their own.
-  DIR* folder = opendir((prefix_ + "/dosdevices").c_str());
-  if (folder == nullptr) return;  // DriveFolder looks at each letter
+  FolderNames folder(prefix_ + "/dosdevices");
+  if (!folder.opened()) return;  // DriveFolder looks at each letter
   bool listed[26] = {};
-  while (const dirent* entry = readdir(folder)) {
-    const char* name = entry->d_name;
+  while (const char* name = folder.Next()) {
     if (name[0] >= 'a' && name[0] <= 'z' && name[1] == ':' && name[2] == '\0') {
       listed[name[0] - 'a'] = true;
     }
   }
-  closedir(folder);
   for (int i = 0; i < 26; ++i) {
     if (listed[i] || drives_[i].looked_up) continue;
     drives_[i].folder = i == 'z' - 'a' ? "/" : "";
@@ -308,9 +299,8 @@ bool WinePaths::Map(std::string_view windows_path, bool missing_as_given, std::s
   size_t k = n - 1;
   std::string result = leading(k);
   std::string name;
-  if (DIR* folder = opendir(result.c_str())) {
+  if (FolderNames folder(result); folder.opened()) {
     name = FindCaseVariant(folder, parts[k], names[k]);
-    closedir(folder);
   } else {
     while (k > 0 && lstat(leading(k).c_str(), &st) != 0) --k;
     result = leading(k);
