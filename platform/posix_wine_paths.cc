@@ -247,11 +247,27 @@ bool WinePaths::Split(std::string_view windows_path, std::string* base,
 }
 
 bool WinePaths::ToPosixAsGiven(std::string_view windows_path, std::string* posix_path) const {
+  // A path that starts from a drive letter maps the same way all the time;
+  // one relative to the current folder may not.
+  const bool on_drive =
+      windows_path.size() >= 2 && windows_path[1] == ':' && IsAsciiLetter(windows_path[0]);
+  if (on_drive) {
+    for (const Mapped& mapped : as_given_) {
+      if (!mapped.posix.empty() && mapped.windows == windows_path) {
+        *posix_path = mapped.posix;
+        return true;
+      }
+    }
+  }
   std::string base;
   std::vector<std::string> parts;
   if (!Split(windows_path, &base, &parts)) return false;
   for (const std::string& part : parts) AppendName(&base, Utf8FromAnsi(part));
   *posix_path = std::move(base);
+  if (on_drive) {
+    as_given_[next_as_given_] = {std::string(windows_path), *posix_path};
+    next_as_given_ = (next_as_given_ + 1) % as_given_.size();
+  }
   return true;
 }
 

@@ -114,6 +114,16 @@ class WinePaths {
   std::string prefix_;
   mutable std::array<Drive, 26> drives_;
   mutable bool all_drives_looked_up_ = false;
+
+  // The last paths on a drive that ToPosixAsGiven mapped, and what it gave:
+  // the mapping of such a path depends only on the drives, which are looked
+  // up once, and a run names the same few files again and again.
+  struct Mapped {
+    std::string windows;
+    std::string posix;
+  };
+  mutable std::array<Mapped, 16> as_given_;
+  mutable size_t next_as_given_ = 0;
 };
 
 // True when the folder of `posix_path` holds another entry whose name differs
