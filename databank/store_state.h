@@ -22,6 +22,13 @@ struct DatabankStore::State {
   std::string memo_path;  // ... and its path
   EntryCache read_cache;
   EntryCache write_cache;
+  // The last databank whose scan settled with no rewrite under way: its
+  // path, its stamp then and the folder its swap file was looked for in.
+  // While it keeps that stamp it has not been moved onto a swap file, so no
+  // rewrite has begun since, and a scan need not look for one.
+  std::string unmoved_path;
+  std::string unmoved_stamp;
+  std::string unmoved_swap_folder;
 };
 
 // Runs the store's set-up: finds TempDir ("Temporary path" in "C:\FileLoc",
