@@ -242,22 +242,25 @@ SwapLock AllocateSwap(Platform& platform, const std::string& swap_path,
   int phantom_passes = 0;
   int64_t stuck_since_ms = -1;
   for (;;) {
+    // Taking the lock is the first look: only a create that finds a swap
+    // file there is followed by a look at it.
+    CreateResult created = platform.CreateExclusive(swap_path);
+    if (created == CreateResult::kCreated) {
+      FileInfo mine;
+      StatOwnLock(platform, swap_path, &mine);
+      return SwapLock(&platform, swap_path, SwapLock::State::kHeld, mine.id);
+    }
     FileInfo seen;
-    if (!platform.Stat(swap_path, &seen)) {
-      watch.Reset();
-      CreateResult created = platform.CreateExclusive(swap_path);
-      if (created == CreateResult::kCreated) {
-        FileInfo mine;
-        StatOwnLock(platform, swap_path, &mine);
-        return SwapLock(&platform, swap_path, SwapLock::State::kHeld, mine.id);
-      }
+    if (created == CreateResult::kFailed || !platform.Stat(swap_path, &seen)) {
+      // A create that failed outright; or a swap file gone again at the look
+      // (its writer released it: the next pass takes the lock), or one that
+      // no look finds (a link to nothing), which ends after a bound.
       if (created == CreateResult::kFailed || ++phantom_passes >= kPhantomPasses) {
         WriteIOLog(platform,
                    "!!! Swap file [" + swap_path + "] could not be created. No write lock.");
         return SwapLock(&platform, swap_path, SwapLock::State::kNoLock);
       }
-      // Another writer took the lock between our look and our create: the
-      // next look watches it.
+      watch.Reset();
       pacer.Pause(platform);
       continue;
     }

@@ -351,17 +351,22 @@ class PosixPlatform : public Platform {
   }
 
   CreateResult CreateExclusive(const std::string& path) override {
-    // The mapping picks an existing name that differs only in case, so such a
-    // file makes the create fail with EEXIST like the exact name would.
+    // The names as given first: mostly the folder exists with that spelling.
+    // Only when it is not found that way are the names matched.
     std::string posix;
-    if (!paths_.ToPosix(path, &posix)) return CreateResult::kFailed;
-    int fd = open(posix.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (!paths_.ToPosixAsGiven(path, &posix)) return CreateResult::kFailed;
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+    int fd = open(posix.c_str(), flags, 0666);
+    if (fd < 0 && errno == ENOENT) {
+      if (!paths_.ToPosix(path, &posix)) return CreateResult::kFailed;
+      fd = open(posix.c_str(), flags, 0666);
+    }
     if (fd < 0) return errno == EEXIST ? CreateResult::kExists : CreateResult::kFailed;
     close(fd);
-    // Another process may have created the same name in another letter case
-    // between our look-up and our create: to Linux those are two files, to
-    // Windows one. Then neither may own it: ours goes, and the caller waits
-    // and tries again as for any existing file.
+    // A file with the same name in other letters (there before, or created
+    // by another process meanwhile) is to Linux another file, to Windows the
+    // same one. Then neither may own it: ours goes, and the caller waits and
+    // tries again as for any existing file.
     if (HasCaseVariant(posix)) {
       unlink(posix.c_str());
       return CreateResult::kExists;
