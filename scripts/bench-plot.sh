@@ -16,7 +16,8 @@
 #    saved results), and the tables of the figures it plotted.
 #
 # Everything is built in `build-bench` (Release); the results stay in
-# RESULTS_DIR. A run takes two to three minutes on 2 cores.
+# RESULTS_DIR. A run takes about a minute on an idle 2-core machine, longer
+# on a busy one.
 #
 # Usage: scripts/bench-plot.sh [RUNS] [RESULTS_DIR]
 #   RUNS         hyperfine runs of each command at each STATUS size (default 300)
