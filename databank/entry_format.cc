@@ -1,5 +1,8 @@
 #include "databank/entry_format.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "common/text.h"
 
 namespace zel {
@@ -7,10 +10,27 @@ namespace zel {
 bool ReadLine(std::string_view contents, size_t* position, BankLine* line) {
   size_t start = *position;
   if (start >= contents.size()) return false;
-  // A plain loop: find_first_of calls memchr on the two line-end bytes for
-  // every byte of the file.
+  // The line ends at the first CR or LF. memchr finds each fast, but looked
+  // for over the whole rest, one of them could be missing from the file (CR
+  // only, LF only) and every line would cost the rest of the file; so they
+  // are looked for window by window.
+  constexpr size_t kWindow = 256;
+  const char* data = contents.data();
   size_t end = start;
-  while (end < contents.size() && contents[end] != '\r' && contents[end] != '\n') ++end;
+  for (;;) {
+    const size_t window = std::min(kWindow, contents.size() - end);
+    if (window == 0) break;
+    const char* at = data + end;
+    const void* lf = memchr(at, '\n', window);
+    const size_t before_lf = lf != nullptr ? static_cast<const char*>(lf) - at : window;
+    const void* cr = memchr(at, '\r', before_lf);
+    if (cr != nullptr) {
+      end += static_cast<const char*>(cr) - at;
+      break;
+    }
+    end += before_lf;
+    if (lf != nullptr) break;
+  }
   line->offset = start;
   if (end == contents.size()) {
     line->text = contents.substr(start);

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace zel {
 namespace {
 
@@ -77,6 +82,41 @@ TEST(EntryFormatTest, LinesCarryTheirRealByteOffsets) {
   EXPECT_EQ(lines[3].ending, "");
   EXPECT_TRUE(SplitLines("").empty());
   EXPECT_EQ(SplitLines("\r\n\r\n").size(), 2u);
+}
+
+TEST(EntryFormatTest, LongLinesEndAtTheirFirstLineBreakWhateverItsKind) {
+  // Lines around and far past the length the line search looks at in one
+  // go, with every kind of line end, and files with only one kind of it.
+  const size_t lengths[] = {0, 1, 254, 255, 256, 257, 511, 512, 513, 1000};
+  const char* endings[] = {"\r\n", "\r", "\n"};
+  std::string contents;
+  std::vector<std::pair<std::string, std::string>> expected;
+  for (size_t length : lengths) {
+    for (const char* ending : endings) {
+      std::string text = "k" + std::to_string(expected.size()) + "=";
+      text.resize(std::max(length, text.size()), 'v');
+      expected.emplace_back(text, ending);
+      contents += text + ending;
+    }
+  }
+  // A CR at the end of one line and an LF at the start of the next make one
+  // CR LF, so the "\r" lines are followed by something else than "\n".
+  std::vector<BankLine> lines = SplitLines(contents);
+  ASSERT_EQ(lines.size(), expected.size());
+  size_t offset = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].text, expected[i].first) << i;
+    EXPECT_EQ(lines[i].ending, expected[i].second) << i;
+    EXPECT_EQ(lines[i].offset, offset) << i;
+    offset += expected[i].first.size() + expected[i].second.size();
+  }
+  for (const char* ending : endings) {
+    const std::string line(700, 'x');
+    std::vector<BankLine> same = SplitLines(line + ending + line + ending + line);
+    ASSERT_EQ(same.size(), 3u) << ending;
+    for (const BankLine& l : same) EXPECT_EQ(l.text, line);
+    EXPECT_EQ(same[2].ending, "");
+  }
 }
 
 TEST(EntryFormatTest, FindsTheFirstEntryWithItsPositionAndRoom) {
