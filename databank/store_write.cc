@@ -38,15 +38,20 @@ std::optional<std::string> Rewrite(Platform& platform, SwapLock& lock, const std
 }
 
 // Runs the method the file calls for; the value as written, or nothing when
-// the write failed. `path` is the databank's path as stored.
+// the write failed. `path` is the databank's path as stored. `known` is the
+// databank's contents when they were read just before the lock was taken and
+// the file has not changed since; else it is read here.
 std::optional<std::string> WriteLocked(Platform& platform, SwapLock& lock, const std::string& path,
-                                       const std::string& key, const std::string& value) {
+                                       const std::string& key, const std::string& value,
+                                       const std::string* known) {
   if (value.empty()) return Rewrite(platform, lock, path, key, value);
   // The file read is what decides; only when it cannot be read does a
   // second, independent look tell a missing databank (append, creating it)
   // from one that cannot be read (the rewrite, which checks it may write).
-  std::string contents;
-  if (!platform.ReadAll(path, &contents)) {
+  std::string read;
+  const bool have = known != nullptr || platform.ReadAll(path, &read);
+  const std::string& contents = known != nullptr ? *known : read;
+  if (!have) {
     FileInfo info;
     if (platform.Stat(path, &info)) return Rewrite(platform, lock, path, key, value);
     if (!AppendEntry(platform, path, {}, key, value)) return std::nullopt;
@@ -74,13 +79,12 @@ std::optional<std::string> WriteLocked(Platform& platform, SwapLock& lock, const
   return Rewrite(platform, lock, path, key, value);
 }
 
-// True when the key's first entry already holds `value` (without regard to
-// letter case). Looking takes no lock: it is what any reader does, and a
-// writer that changes the entry right after is simply ordered after us.
-bool AlreadyRecorded(Platform& platform, const std::string& path, const std::string& key,
+// True when the key's first entry in `contents` already holds `value`
+// (without regard to letter case). Looking takes no lock: it is what any
+// reader does, and a writer that changes the entry right after is simply
+// ordered after us.
+bool AlreadyRecorded(const std::string& contents, const std::string& key,
                      const std::string& value) {
-  std::string contents;
-  if (!platform.ReadAll(path, &contents)) return false;
   FoundEntry entry = FindEntry(contents, key);
   return entry.found && EqualsIgnoreCase(EntryValue(entry.line.text), value);
 }
@@ -101,6 +105,9 @@ void DatabankStore::Set(const std::string& name, const std::string& key, const s
   std::string path = ResolveDatabankPath(trimmed_name);
   if (path.empty() || path.back() == '\\') return;
 
+  // What the file held before the lock, and its stamp then.
+  std::string looked_at;
+  std::string looked_at_stamp;
   if (!trimmed_value.empty()) {
     std::string stamp = FileStamp(platform, path);
     std::string cached;
@@ -110,9 +117,12 @@ void DatabankStore::Set(const std::string& name, const std::string& key, const s
     }
     // Most registrations rewrite values the file already holds; they need
     // neither a write nor the lock.
-    if (AlreadyRecorded(platform, path, trimmed_key, trimmed_value)) {
-      RecordWrite(state, path, trimmed_key, trimmed_value);
-      return;
+    if (!stamp.empty() && platform.ReadAll(path, &looked_at)) {
+      if (AlreadyRecorded(looked_at, trimmed_key, trimmed_value)) {
+        RecordWrite(state, path, trimmed_key, trimmed_value);
+        return;
+      }
+      looked_at_stamp = stamp;
     }
   }
 
@@ -125,8 +135,13 @@ void DatabankStore::Set(const std::string& name, const std::string& key, const s
   // Under the lock no rewrite of ours is under way: the databank's name as
   // stored on disk is what every write goes to.
   const std::string stored = StoredDatabankPath(platform, path);
-  std::optional<std::string> written =
-      WriteLocked(platform, lock, stored, trimmed_key, trimmed_value);
+  // The look before the lock still holds when the file kept its stamp from
+  // before that look to now. (Should an inscription of another program that
+  // left the stamp as it was have slipped in, the entry's line no longer
+  // reads as looked at, and the inscription goes by a rewrite instead.)
+  const bool unchanged = !looked_at_stamp.empty() && FileStamp(platform, stored) == looked_at_stamp;
+  std::optional<std::string> written = WriteLocked(platform, lock, stored, trimmed_key,
+                                                   trimmed_value, unchanged ? &looked_at : nullptr);
   // A writer stalled past the lock's time-out may have lost its lock to
   // another writer, who then restored or rewrote the databank: what this one
   // wrote meanwhile may be gone.
