@@ -39,8 +39,14 @@ const Scenario kScenarios[] = {
     {"removal", [](DatabankStore& s) { s.Set(kBank, "k", ""); }, "k", "", false},
     {"rewrite behind another writer's lock",
      [](DatabankStore& s) { s.Set(kBank, "k", "a longer value"); }, "k", "a longer value", true},
-    // Another letter case misses the caches: the file is scanned.
-    {"query", [](DatabankStore& s) { s.Query(kBank, "A"); }, "a", "1", false},
+    // Forgotten (with the contents of the last reading): the file is scanned.
+    {"query",
+     [](DatabankStore& s) {
+       std::string key = "a";
+       s.DeCache(key);
+       s.Query(kBank, "a");
+     },
+     "a", "1", false},
     {"query that removes an empty entry", [](DatabankStore& s) { s.Query(kBank, "e"); }, "e", "",
      false},
 };

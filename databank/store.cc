@@ -21,6 +21,7 @@ void DatabankStore::DeCache(std::string& text) {
   text = AnsiUpper(Trim(text));
   state_->read_cache.Forget(text);
   state_->write_cache.Forget(text);
+  state_->kept.ForgetAll();
 }
 
 const std::string& DatabankStore::TempDir() const { return state_->temp_dir; }

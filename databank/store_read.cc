@@ -6,8 +6,6 @@
 // there. An empty swap file is a lock around an append or an inscription:
 // the databank itself is whole. A scan during which a rewrite began or the
 // file changed is made again, a few times at most.
-#include <functional>
-
 #include "common/text.h"
 #include "databank/entry_format.h"
 #include "databank/store.h"
@@ -28,6 +26,7 @@ struct ScanResult {
   std::string value;
   std::string stamp;     // the databank's stamp when the answer was settled; "" if unknown
   bool unmoved = false;  // settled from the databank's file, with no rewrite under way
+  std::string contents;  // then: what was read
 };
 
 bool SameFile(const FileInfo& a, const FileInfo& b) {
@@ -44,15 +43,10 @@ bool ReadSwapContents(Platform& platform, const std::string& swap_path, std::str
 }
 
 // `first` is what Stat told of the databank just before (`first_there`:
-// whether it found it); the first scan starts from there, and when
-// `first_unmoved` it need not look for a rewrite under way. `swap_path` gives
-// the swap file's path (worked out when first needed: it costs a look at the
-// disk).
+// whether it found it); the first scan starts from there.
 ScanResult ScanDatabank(Platform& platform, const std::string& path, const std::string& key,
-                        const std::function<std::string()>& swap_path, bool first_there,
-                        const FileInfo& first, bool first_unmoved) {
+                        const std::string& swap_path, bool first_there, const FileInfo& first) {
   ScanResult result;
-  std::string swap;
   for (int scan = 1; scan <= kMaxScans; ++scan) {
     result = ScanResult();
     // The databank's file is looked at before the swap file and again after
@@ -62,11 +56,7 @@ ScanResult ScanDatabank(Platform& platform, const std::string& path, const std::
     const bool found_before = scan == 1 ? first_there : platform.Stat(path, &before);
     const bool databank_there = found_before && before.size > 0;
     std::string swap_contents;
-    bool rewrite_under_way = false;
-    if (scan > 1 || !first_unmoved) {
-      if (swap.empty()) swap = swap_path();
-      rewrite_under_way = ReadSwapContents(platform, swap, &swap_contents);
-    }
+    const bool rewrite_under_way = ReadSwapContents(platform, swap_path, &swap_contents);
     std::string contents;
     const bool databank_read = databank_there && platform.ReadAll(path, &contents);
     // A databank that is there but cannot be read answers "" (remembered
@@ -95,15 +85,15 @@ ScanResult ScanDatabank(Platform& platform, const std::string& path, const std::
       if (still_there && SameFile(before, after)) {
         result.stamp = FileStampOf(after);
         result.unmoved = true;
+        result.contents = std::move(contents);
         return result;
       }
       continue;
     }
     // No databank to compare: a rewrite that began meanwhile shows in the
     // swap file.
-    if (swap.empty()) swap = swap_path();
     std::string late_swap;
-    if (ReadSwapContents(platform, swap, &late_swap)) continue;
+    if (ReadSwapContents(platform, swap_path, &late_swap)) continue;
     if (!still_there) return result;
   }
   // Unsettled after every scan (a file that cannot be read, say): the last
@@ -132,17 +122,19 @@ std::string DatabankStore::Query(const std::string& name, const std::string& key
   }
 
   const std::string swap_folder = ReaderSwapFolder(state);
-  const bool unmoved = there && path == state.unmoved_path && stamp == state.unmoved_stamp &&
-                       swap_folder == state.unmoved_swap_folder;
-  auto swap_path = [&] {
-    return DatabankSwapPath(swap_folder, StoredDatabankPath(state.platform, path));
-  };
-  ScanResult scan =
-      ScanDatabank(state.platform, path, trimmed_key, swap_path, there, info, unmoved);
-  if (scan.unmoved) {
-    state.unmoved_path = path;
-    state.unmoved_stamp = scan.stamp;
-    state.unmoved_swap_folder = swap_folder;
+  ScanResult scan;
+  if (const std::string* kept = state.kept.Find(path, stamp, swap_folder)) {
+    // The file is one read lately, as it was then: what it held answers.
+    FoundEntry entry = FindEntry(*kept, trimmed_key);
+    scan.file_present = true;
+    scan.found = entry.found;
+    if (entry.found) scan.value = std::string(EntryValue(entry.line.text));
+    scan.stamp = stamp;
+  } else {
+    const std::string swap_path =
+        DatabankSwapPath(swap_folder, StoredDatabankPath(state.platform, path));
+    scan = ScanDatabank(state.platform, path, trimmed_key, swap_path, there, info);
+    if (scan.unmoved) state.kept.Keep(path, scan.stamp, swap_folder, std::move(scan.contents));
   }
   if (!scan.file_present) return "";
   if (scan.from_swap) return scan.value;

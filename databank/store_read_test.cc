@@ -66,8 +66,35 @@ TEST_F(QueryTest, SecondQueryIsAnsweredByTheReadCache) {
   EXPECT_EQ(store_.Query(kBank, "missing"), "");
   EXPECT_EQ(store_.Query(kBank, "a"), "1");
   EXPECT_EQ(Scans(), scans);
-  // The cache compares keys exactly: another letter case scans again.
+  // The cache compares keys exactly: another letter case is looked up again,
+  // in what the last reading of the unchanged file held.
   EXPECT_EQ(store_.Query(kBank, "A"), "1");
+  EXPECT_EQ(Scans(), scans);
+}
+
+TEST_F(QueryTest, AnUnchangedFileIsReadOnceForAnyNumberOfKeys) {
+  sandbox_.Write(kBank, "a=1\r\nb=2\r\nc=3\r\n");
+  EXPECT_EQ(store_.Query(kBank, "a"), "1");
+  int scans = Scans();
+  EXPECT_EQ(store_.Query(kBank, "b"), "2");
+  EXPECT_EQ(store_.Query(kBank, "C"), "3");
+  EXPECT_EQ(store_.Query(kBank, "d"), "");
+  EXPECT_EQ(Scans(), scans);
+  // So is a second databank read in between.
+  sandbox_.Write("C:\\Cluster\\OTHER", "x=9\r\n");
+  EXPECT_EQ(store_.Query("C:\\Cluster\\OTHER", "x"), "9");
+  EXPECT_EQ(store_.Query(kBank, "e"), "");
+  EXPECT_EQ(store_.Query("C:\\Cluster\\OTHER", "y"), "");
+  EXPECT_EQ(Scans(), ++scans);
+  // Changed by another process: read again.
+  sandbox_.Write(kBank, "a=1\r\nb=22\r\nc=3\r\n");
+  EXPECT_EQ(store_.Query(kBank, "b"), "22");
+  EXPECT_EQ(Scans(), scans + 1);
+  // Written by this store (its stamp may stay as it was within one tick of
+  // the file system's clock): read again as well.
+  store_.Set(kBank, "c", "4");
+  scans = Scans();
+  EXPECT_EQ(store_.Query(kBank, "a"), "1");
   EXPECT_EQ(Scans(), scans + 1);
 }
 
@@ -134,6 +161,7 @@ TEST_F(QueryTest, DeCacheMakesTheNextQueryReadTheFile) {
   int scans = Scans();
   EXPECT_EQ(store_.Query(kBank, "other"), "1");
   EXPECT_EQ(Scans(), scans);
+  // Forgotten, with what the last reading of the file held: read again.
   EXPECT_EQ(store_.Query(kBank, "Mendra running"), "No");
   EXPECT_EQ(Scans(), scans + 1);
 
@@ -145,12 +173,12 @@ TEST_F(QueryTest, DeCacheMakesTheNextQueryReadTheFile) {
   scans = Scans();
   EXPECT_EQ(store_.Query(kBank, "other"), "1");
   EXPECT_EQ(store_.Query(kBank, "written"), "1");
-  EXPECT_EQ(Scans(), scans + 2);
+  EXPECT_EQ(Scans(), scans + 1);
 
   std::string empty;
-  store_.DeCache(empty);  // forgets nothing
+  store_.DeCache(empty);  // forgets no answer
   EXPECT_EQ(store_.Query(kBank, "other"), "1");
-  EXPECT_EQ(Scans(), scans + 2);
+  EXPECT_EQ(Scans(), scans + 1);
 }
 
 TEST_F(QueryTest, DuringARewriteTheSwapFileAnswersAtOnce) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "databank/entry_cache.h"
+#include "databank/kept_readings.h"
 #include "databank/store.h"
 #include "platform/platform.h"
 
@@ -22,13 +23,8 @@ struct DatabankStore::State {
   std::string memo_path;  // ... and its path
   EntryCache read_cache;
   EntryCache write_cache;
-  // The last databank whose scan settled with no rewrite under way: its
-  // path, its stamp then and the folder its swap file was looked for in.
-  // While it keeps that stamp it has not been moved onto a swap file, so no
-  // rewrite has begun since, and a scan need not look for one.
-  std::string unmoved_path;
-  std::string unmoved_stamp;
-  std::string unmoved_swap_folder;
+  // What the last Queries read of whole databank files (see KeptReadings).
+  KeptReadings kept;
 };
 
 // Runs the store's set-up: finds TempDir ("Temporary path" in "C:\FileLoc",

@@ -117,7 +117,9 @@ void DatabankStore::Set(const std::string& name, const std::string& key, const s
     }
     // Most registrations rewrite values the file already holds; they need
     // neither a write nor the lock.
-    if (!stamp.empty() && platform.ReadAll(path, &looked_at)) {
+    const std::string* kept = state.kept.Find(path, stamp, ReaderSwapFolder(state));
+    if (kept != nullptr) looked_at = *kept;
+    if (!stamp.empty() && (kept != nullptr || platform.ReadAll(path, &looked_at))) {
       if (AlreadyRecorded(looked_at, trimmed_key, trimmed_value)) {
         RecordWrite(state, path, trimmed_key, trimmed_value);
         return;
@@ -125,6 +127,11 @@ void DatabankStore::Set(const std::string& name, const std::string& key, const s
       looked_at_stamp = stamp;
     }
   }
+
+  // A write of ours may leave the file's stamp as it was (an inscription
+  // within the same tick of the file system's clock): the contents kept of
+  // earlier readings are not to be trusted after it.
+  state.kept.ForgetAll();
 
   // Swap files are looked up without regard to letter case, so the lock is
   // the same whichever spelling names it, even while a rewrite has moved
