@@ -19,6 +19,12 @@ constexpr std::string_view kFileLocation = "C:\\FileLoc";
 // mean that it never will be: the lock is given up instead of waiting forever.
 constexpr int kPhantomPasses = 200;
 
+// A create that fails outright is tried again this many times, with the
+// usual pauses, before the write goes ahead without the lock: on Windows a
+// swap file that its writer has just deleted, while another program still
+// had it open for a look, refuses to be created for that moment.
+constexpr int kCreateTries = 3;
+
 // A look at our own swap file, or its removal, that fails is tried again a
 // few times before it counts: taking a transient failure for "gone" or
 // "another file" would leave our lock behind, or report a write lost that
@@ -240,6 +246,7 @@ SwapLock AllocateSwap(Platform& platform, const std::string& swap_path,
   LockWatch watch;
   Pacer pacer;
   int phantom_passes = 0;
+  int failed_creates = 0;
   int64_t stuck_since_ms = -1;
   for (;;) {
     // Taking the lock is the first look: only a create that finds a swap
@@ -252,10 +259,13 @@ SwapLock AllocateSwap(Platform& platform, const std::string& swap_path,
     }
     FileInfo seen;
     if (created == CreateResult::kFailed || !platform.Stat(swap_path, &seen)) {
-      // A create that failed outright; or a swap file gone again at the look
-      // (its writer released it: the next pass takes the lock), or one that
-      // no look finds (a link to nothing), which ends after a bound.
-      if (created == CreateResult::kFailed || ++phantom_passes >= kPhantomPasses) {
+      // A create that failed outright, tried again a few times; or a swap
+      // file gone again at the look (its writer released it: the next pass
+      // takes the lock), or one that no look finds (a link to nothing), which
+      // ends after a bound.
+      const bool give_up = created == CreateResult::kFailed ? ++failed_creates >= kCreateTries
+                                                            : ++phantom_passes >= kPhantomPasses;
+      if (give_up) {
         WriteIOLog(platform,
                    "!!! Swap file [" + swap_path + "] could not be created. No write lock.");
         return SwapLock(&platform, swap_path, SwapLock::State::kNoLock);
@@ -265,6 +275,7 @@ SwapLock AllocateSwap(Platform& platform, const std::string& swap_path,
       continue;
     }
     phantom_passes = 0;
+    failed_creates = 0;
     if (watch.Expired(platform, seen.id)) {
       if (ClearStaleSwap(platform, swap_path, seen.id, databank_path) == Recovery::kCleared) {
         watch.Reset();

@@ -219,6 +219,18 @@ TEST_F(AllocateSwapTest, SwapFileThatCannotBeCreatedIsNoLock) {
             1);
   lock.Release();  // nothing to delete
   EXPECT_EQ(platform().Calls(Op::kRemoveFile), 0);
+  EXPECT_EQ(platform().Calls(Op::kCreateExclusive), 3);  // tried three times, with pauses
+  EXPECT_GT(platform().slept_ms(), 0);
+}
+
+TEST_F(AllocateSwapTest, ACreateThatFailsForAMomentIsTriedAgain) {
+  // (On Windows a swap file just deleted while another program still had it
+  // open refuses to be created for that moment.)
+  platform().Fail(Op::kCreateExclusive, 2);
+  SwapLock lock = Allocate();
+  EXPECT_TRUE(lock.held());
+  EXPECT_TRUE(sandbox_.Exists(kSwap));
+  EXPECT_FALSE(sandbox_.Exists(kLog));
 }
 
 TEST_F(AllocateSwapTest, ReleaseDeletesOnlyTheLocksOwnSwapFile) {
