@@ -5,7 +5,9 @@
 // databank's file does not show (it is missing, or being rebuilt) is read
 // there. An empty swap file is a lock around an append or an inscription:
 // the databank itself is whole. A scan during which a rewrite began or the
-// file changed is made again, a few times at most.
+// file changed is made again, a few times at most. A file that keeps the
+// stamp it had when a scan read it whole is answered from what that scan read
+// (KeptReadings), without reading it or looking for a rewrite again.
 #include "common/text.h"
 #include "databank/entry_format.h"
 #include "databank/store.h"
