@@ -112,7 +112,8 @@ TEST(EntryFormatTest, LongLinesEndAtTheirFirstLineBreakWhateverItsKind) {
   }
   for (const char* ending : endings) {
     const std::string line(700, 'x');
-    std::vector<BankLine> same = SplitLines(line + ending + line + ending + line);
+    const std::string file = line + ending + line + ending + line;
+    std::vector<BankLine> same = SplitLines(file);
     ASSERT_EQ(same.size(), 3u) << ending;
     for (const BankLine& l : same) EXPECT_EQ(l.text, line);
     EXPECT_EQ(same[2].ending, "");
