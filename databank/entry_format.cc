@@ -101,19 +101,63 @@ std::string EntryLine(std::string_view key, std::string_view value) {
   return line;
 }
 
-FoundEntry FindEntry(std::string_view contents, std::string_view key) {
+namespace {
+
+// The entry whose line starts at `start`.
+FoundEntry EntryAt(std::string_view contents, size_t start) {
   FoundEntry result;
+  result.found = ReadLine(contents, &start, &result.line);
+  result.equals_index = result.line.text.find('=');
+  return result;
+}
+
+// FindEntry line by line: the plain form of the rule, for any key.
+FoundEntry FindEntryLineByLine(std::string_view contents, std::string_view key) {
   size_t position = 0;
   BankLine line;
-  while (ReadLine(contents, &position, &line)) {
-    if (LineHasKey(line.text, key)) {
-      result.found = true;
-      result.line = line;
-      result.equals_index = line.text.find('=');
-      break;
-    }
+  while (position < contents.size()) {
+    const size_t start = position;
+    ReadLine(contents, &position, &line);
+    if (LineHasKey(line.text, key)) return EntryAt(contents, start);
   }
-  return result;
+  return FoundEntry();
+}
+
+}  // namespace
+
+FoundEntry FindEntry(std::string_view contents, std::string_view key) {
+  // A key that no line's key can equal in the plain form (empty, holding "="
+  // or a line break, or with blanks at either end) could seem to match
+  // across such bytes below.
+  if (key.empty() || key.front() == ' ' || key.back() == ' ' ||
+      key.find_first_of("=\r\n") != std::string_view::npos) {
+    return FindEntryLineByLine(contents, key);
+  }
+  // Every entry's line has an "=", and the key is what stands before the
+  // first one, blanks aside. So the search goes from "=" to "=" (memchr),
+  // and looks back from each for the key, blanks only before it back to the
+  // start of its line. An "=" that is not the first of its line has more
+  // than blanks and the key before it. The first "=" that passes is the
+  // first entry of the key.
+  const char* data = contents.data();
+  const size_t size = contents.size();
+  const char last = AnsiUpper(key.back());
+  for (size_t from = 0; from < size;) {
+    const void* hit = memchr(data + from, '=', size - from);
+    if (hit == nullptr) break;
+    const size_t equals = static_cast<const char*>(hit) - data;
+    from = equals + 1;
+    size_t end = equals;
+    while (end > 0 && data[end - 1] == ' ') --end;
+    if (end < key.size() || AnsiUpper(data[end - 1]) != last) continue;
+    const size_t begin = end - key.size();
+    if (!EqualsIgnoreCase(std::string_view(data + begin, key.size()), key)) continue;
+    size_t start = begin;
+    while (start > 0 && data[start - 1] == ' ') --start;
+    if (start > 0 && data[start - 1] != '\r' && data[start - 1] != '\n') continue;
+    return EntryAt(contents, start);
+  }
+  return FoundEntry();
 }
 
 }  // namespace zel

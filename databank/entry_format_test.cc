@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -132,6 +133,39 @@ TEST(EntryFormatTest, FindsTheFirstEntryWithItsPositionAndRoom) {
   EXPECT_EQ(FindEntry("k is here\r\nk=2\r\n", "k").line.offset, 11u);
   EXPECT_FALSE(FindEntry("", "k").found);
   EXPECT_FALSE(FindEntry("other=1\r\n", "k").found);
+}
+
+TEST(EntryFormatTest, FindEntryAgreesWithTheLineByLineRule) {
+  // Random files and keys over a small alphabet (blanks, "=", line ends,
+  // letters in both cases, a Windows-1252 letter in both cases): the entry
+  // found is the first line whose key part, blanks aside, equals the key
+  // without regard to case.
+  const char alphabet[] = {' ', ' ', '=', '=', '\r', '\n', 'a', 'A', 'b', 'B', '\xE9', '\xC9'};
+  std::mt19937 random(7);
+  auto text = [&](size_t max_length) {
+    std::string t(random() % (max_length + 1), ' ');
+    for (char& c : t) c = alphabet[random() % sizeof alphabet];
+    return t;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    const std::string contents = text(40);
+    const std::string key = text(4);
+    FoundEntry expected;
+    for (const BankLine& line : SplitLines(contents)) {
+      if (LineHasKey(line.text, key)) {
+        expected.found = true;
+        expected.line = line;
+        break;
+      }
+    }
+    const FoundEntry found = FindEntry(contents, key);
+    ASSERT_EQ(found.found, expected.found) << "[" << contents << "] [" << key << "]";
+    if (!found.found) continue;
+    ASSERT_EQ(found.line.offset, expected.line.offset) << "[" << contents << "] [" << key << "]";
+    ASSERT_EQ(found.line.text, expected.line.text);
+    ASSERT_EQ(found.line.ending, expected.line.ending);
+    ASSERT_EQ(found.equals_index, expected.line.text.find('='));
+  }
 }
 
 TEST(EntryFormatTest, KeptLinesAreWrittenUnchangedWithCrLf) {
