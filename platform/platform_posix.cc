@@ -493,7 +493,8 @@ class PosixPlatform : public Platform {
       ssize_t length = readlink("/proc/self/exe", target.data(), target.size());
       if (length > 0 && static_cast<size_t>(length) < target.size()) {
         target.resize(static_cast<size_t>(length));
-        program_path_ = paths_.ToWindows(target);
+        // The kernel gives the program's path with every link resolved.
+        program_path_ = paths_.ToWindowsResolved(target);
       }
       program_path_known_ = true;
     }

@@ -246,28 +246,45 @@ bool WinePaths::Split(std::string_view windows_path, std::string* base,
   return true;
 }
 
+const WinePaths::Mapped* WinePaths::MappedOnDrive(std::string_view windows_path) const {
+  // A path that starts from a drive letter maps the same way all the time
+  // (the drives are looked up once); one relative to the current folder may
+  // not.
+  if (windows_path.size() < 2 || windows_path[1] != ':' || !IsAsciiLetter(windows_path[0])) {
+    return nullptr;
+  }
+  for (const Mapped& mapped : as_given_) {
+    if (!mapped.posix.empty() && mapped.windows == windows_path) return &mapped;
+  }
+  std::string base;
+  std::vector<std::string> parts;
+  if (!Split(windows_path, &base, &parts)) return nullptr;
+  Mapped mapped;
+  mapped.windows = std::string(windows_path);
+  mapped.stored = std::string(1, static_cast<char>(windows_path[0] & ~0x20)) + ":";
+  for (const std::string& part : parts) {
+    AppendName(&base, Utf8FromAnsi(part));
+    mapped.stored += '\\';
+    mapped.stored += part;
+  }
+  if (parts.empty()) mapped.stored += '\\';
+  mapped.posix = std::move(base);
+  Mapped& slot = as_given_[next_as_given_];
+  next_as_given_ = (next_as_given_ + 1) % as_given_.size();
+  slot = std::move(mapped);
+  return &slot;
+}
+
 bool WinePaths::ToPosixAsGiven(std::string_view windows_path, std::string* posix_path) const {
-  // A path that starts from a drive letter maps the same way all the time;
-  // one relative to the current folder may not.
-  const bool on_drive =
-      windows_path.size() >= 2 && windows_path[1] == ':' && IsAsciiLetter(windows_path[0]);
-  if (on_drive) {
-    for (const Mapped& mapped : as_given_) {
-      if (!mapped.posix.empty() && mapped.windows == windows_path) {
-        *posix_path = mapped.posix;
-        return true;
-      }
-    }
+  if (const Mapped* mapped = MappedOnDrive(windows_path)) {
+    *posix_path = mapped->posix;
+    return true;
   }
   std::string base;
   std::vector<std::string> parts;
   if (!Split(windows_path, &base, &parts)) return false;
   for (const std::string& part : parts) AppendName(&base, Utf8FromAnsi(part));
   *posix_path = std::move(base);
-  if (on_drive) {
-    as_given_[next_as_given_] = {std::string(windows_path), *posix_path};
-    next_as_given_ = (next_as_given_ + 1) % as_given_.size();
-  }
   return true;
 }
 
@@ -339,6 +356,12 @@ bool WinePaths::Map(std::string_view windows_path, bool missing_as_given, std::s
 }
 
 std::string WinePaths::StoredWindowsPath(std::string_view windows_path) const {
+  // A path that exists with every name as given is what the mapping picks,
+  // so those names are the ones stored.
+  if (const Mapped* mapped = MappedOnDrive(windows_path)) {
+    struct stat st;
+    if (lstat(mapped->posix.c_str(), &st) == 0) return mapped->stored;
+  }
   std::string base;
   std::vector<std::string> parts;
   if (!Split(windows_path, &base, &parts)) return "";
@@ -370,8 +393,12 @@ std::string WinePaths::ToWindows(std::string_view posix_path) const {
   if (posix_path.empty()) return "";
   std::string absolute(posix_path);
   if (absolute[0] != '/') absolute = Join(CurrentDirectory(), absolute);
-  std::string real = Resolved(absolute);
+  return ToWindowsResolved(Resolved(absolute));
+}
 
+std::string WinePaths::ToWindowsResolved(std::string_view real_path) const {
+  if (real_path.empty()) return "";
+  const std::string real(real_path);
   LookUpAllDrives();
   char letter = 0;
   std::string holder;

@@ -74,6 +74,9 @@ class WinePaths {
   // relative to the current directory. Symbolic links are resolved; a part
   // that does not exist yet is kept as written.
   std::string ToWindows(std::string_view posix_path) const;
+  // ToWindows for a path known to be absolute with every link resolved
+  // already (what /proc/self/exe gives): it is not resolved again.
+  std::string ToWindowsResolved(std::string_view real_path) const;
 
   // The Windows path in its one spelling (see Platform::StoredPath): the
   // drive letter in upper case, "." and ".." resolved, and each name that
@@ -121,9 +124,14 @@ class WinePaths {
   struct Mapped {
     std::string windows;
     std::string posix;
+    std::string stored;  // the Windows path in its one spelling, were it to exist as given
   };
   mutable std::array<Mapped, 16> as_given_;
   mutable size_t next_as_given_ = 0;
+  // The remembered mapping of a path that starts from a drive letter, made
+  // when missing; nullptr for other paths and for one with no place on
+  // Linux. Valid until the next call.
+  const Mapped* MappedOnDrive(std::string_view windows_path) const;
 };
 
 // True when the folder of `posix_path` holds another entry whose name differs
