@@ -46,7 +46,7 @@ BankListing ListDatabank(Platform& platform, DatabankStore& store, const std::st
   std::string moved;
   const std::string swap_path =
       DatabankSwapPath(store.TempDir(), StoredDatabankPath(platform, listing.path));
-  const bool rewrite_under_way = platform.ReadAll(swap_path, &moved) && !moved.empty();
+  const bool rewrite_under_way = ReadSwapContents(platform, swap_path, &moved);
   if (!read && !rewrite_under_way) {
     listing.outcome = platform.FileExists(listing.path) ? BankListing::Outcome::kUnreadable
                                                         : BankListing::Outcome::kMissing;

@@ -36,14 +36,6 @@ bool SameFile(const FileInfo& a, const FileInfo& b) {
          a.modified_nanoseconds == b.modified_nanoseconds;
 }
 
-// The databank as it was before a rewrite under way: the swap file's
-// contents when it holds any.
-bool ReadSwapContents(Platform& platform, const std::string& swap_path, std::string* contents) {
-  FileInfo info;
-  return platform.Stat(swap_path, &info) && info.size > 0 &&
-         platform.ReadAll(swap_path, contents) && !contents->empty();
-}
-
 // `first` is what Stat told of the databank just before (`first_there`:
 // whether it found it); the first scan starts from there.
 ScanResult ScanDatabank(Platform& platform, const std::string& path, const std::string& key,

@@ -105,11 +105,13 @@ void DatabankStore::Set(const std::string& name, const std::string& key, const s
   std::string path = ResolveDatabankPath(trimmed_name);
   if (path.empty() || path.back() == '\\') return;
 
-  // What the file held before the lock, and its stamp then.
-  std::string looked_at;
-  std::string looked_at_stamp;
+  // What the file held before the lock (kept from a Query, or read here),
+  // and the file's stamp then.
+  std::string stamp;
+  std::string read;
+  const std::string* looked_at = nullptr;
   if (!trimmed_value.empty()) {
-    std::string stamp = FileStamp(platform, path);
+    stamp = FileStamp(platform, path);
     std::string cached;
     if (!stamp.empty() &&
         state.write_cache.Lookup(path, stamp, trimmed_key, &trimmed_value, &cached)) {
@@ -117,21 +119,13 @@ void DatabankStore::Set(const std::string& name, const std::string& key, const s
     }
     // Most registrations rewrite values the file already holds; they need
     // neither a write nor the lock.
-    const std::string* kept = state.kept.Find(path, stamp, ReaderSwapFolder(state));
-    if (kept != nullptr) looked_at = *kept;
-    if (!stamp.empty() && (kept != nullptr || platform.ReadAll(path, &looked_at))) {
-      if (AlreadyRecorded(looked_at, trimmed_key, trimmed_value)) {
-        RecordWrite(state, path, trimmed_key, trimmed_value);
-        return;
-      }
-      looked_at_stamp = stamp;
+    looked_at = state.kept.Find(path, stamp, ReaderSwapFolder(state));
+    if (looked_at == nullptr && !stamp.empty() && platform.ReadAll(path, &read)) looked_at = &read;
+    if (looked_at != nullptr && AlreadyRecorded(*looked_at, trimmed_key, trimmed_value)) {
+      RecordWrite(state, path, trimmed_key, trimmed_value);
+      return;
     }
   }
-
-  // A write of ours may leave the file's stamp as it was (an inscription
-  // within the same tick of the file system's clock): the contents kept of
-  // earlier readings are not to be trusted after it.
-  state.kept.ForgetAll();
 
   // Swap files are looked up without regard to letter case, so the lock is
   // the same whichever spelling names it, even while a rewrite has moved
@@ -146,9 +140,14 @@ void DatabankStore::Set(const std::string& name, const std::string& key, const s
   // before that look to now. (Should an inscription of another program that
   // left the stamp as it was have slipped in, the entry's line no longer
   // reads as looked at, and the inscription goes by a rewrite instead.)
-  const bool unchanged = !looked_at_stamp.empty() && FileStamp(platform, stored) == looked_at_stamp;
+  const bool unchanged = looked_at != nullptr && FileStamp(platform, stored) == stamp;
   std::optional<std::string> written = WriteLocked(platform, lock, stored, trimmed_key,
-                                                   trimmed_value, unchanged ? &looked_at : nullptr);
+                                                   trimmed_value, unchanged ? looked_at : nullptr);
+  // A write of ours may leave the file's stamp as it was (an inscription
+  // within the same tick of the file system's clock): the contents kept of
+  // earlier readings are not to be trusted after it. (Not before the write:
+  // the look above may be one of them.)
+  state.kept.ForgetAll();
   // A writer stalled past the lock's time-out may have lost its lock to
   // another writer, who then restored or rewrote the databank: what this one
   // wrote meanwhile may be gone.

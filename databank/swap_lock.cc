@@ -31,18 +31,20 @@ constexpr int kCreateTries = 3;
 // was made.
 constexpr int kOwnLockTries = 3;
 
-bool StatOwnLock(Platform& platform, const std::string& path, FileInfo* info) {
+template <typename Attempt>
+bool Tried(Attempt attempt) {
   for (int i = 0; i < kOwnLockTries; ++i) {
-    if (platform.Stat(path, info)) return true;
+    if (attempt()) return true;
   }
   return false;
 }
 
+bool StatOwnLock(Platform& platform, const std::string& path, FileInfo* info) {
+  return Tried([&] { return platform.Stat(path, info); });
+}
+
 bool RemoveOwnLock(Platform& platform, const std::string& path) {
-  for (int i = 0; i < kOwnLockTries; ++i) {
-    if (platform.RemoveFile(path)) return true;
-  }
-  return false;
+  return Tried([&] { return platform.RemoveFile(path); });
 }
 
 // The clock of one wait: which swap file it watches and since when.
@@ -113,18 +115,13 @@ std::string KeepAside(Platform& platform, const std::string& swap) {
 // in another case).
 std::string RestoreTarget(Platform& platform, const std::string& swap,
                           const std::string& databank) {
-  const std::string on_disk = LastComponent(StoredDatabankPath(platform, swap));
+  const std::string file = LastComponent(databank);
   const std::string head = "DSP." + SwapFolderPart(databank) + ".";
-  const std::string tail = ".TMP";
-  if (on_disk.size() <= head.size() + tail.size() ||
-      !EqualsIgnoreCase(on_disk.substr(0, head.size()), head) ||
-      !EqualsIgnoreCase(on_disk.substr(on_disk.size() - tail.size()), tail)) {
-    return databank;
-  }
-  const std::string file = on_disk.substr(head.size(), on_disk.size() - head.size() - tail.size());
-  if (!EqualsIgnoreCase(file, LastComponent(databank))) return databank;
+  const std::string on_disk = LastComponent(StoredDatabankPath(platform, swap));
+  if (!EqualsIgnoreCase(on_disk, head + file + ".TMP")) return databank;
+  const std::string stored_file = on_disk.substr(head.size(), file.size());
   const std::string folder = DirectoryPart(databank);
-  return folder.empty() ? file : folder + "\\" + file;
+  return folder.empty() ? stored_file : folder + "\\" + stored_file;
 }
 
 enum class Recovery { kCleared, kStuck };
@@ -186,6 +183,12 @@ std::string DatabankSwapPath(std::string_view temp_dir, std::string_view stored_
 std::string StoredDatabankPath(Platform& platform, const std::string& path) {
   std::string stored = platform.StoredPath(path);
   return stored.empty() ? path : stored;
+}
+
+bool ReadSwapContents(Platform& platform, const std::string& swap_path, std::string* contents) {
+  FileInfo info;
+  return platform.Stat(swap_path, &info) && info.size > 0 &&
+         platform.ReadAll(swap_path, contents) && !contents->empty();
 }
 
 SwapLock::SwapLock(Platform* platform, std::string path, State state, FileId id)

@@ -61,6 +61,11 @@ std::string DatabankSwapPath(std::string_view temp_dir, std::string_view stored_
 // platform cannot tell.
 std::string StoredDatabankPath(Platform& platform, const std::string& path);
 
+// The contents of the databank whose rewrite is under way, as they were
+// before it began: what its swap file holds. False for an empty swap file (a
+// lock around an append or an inscription) and for none.
+bool ReadSwapContents(Platform& platform, const std::string& swap_path, std::string* contents);
+
 // A write lock, taken or not. Releasing deletes the swap file, but only while
 // it is still the file this lock made or moved there: a lock that was taken
 // over (after a stall past the time-out) is left to its new owner.
@@ -104,13 +109,14 @@ class SwapLock {
   FileId id_;
 };
 
-// Waits while the swap file exists, then creates it exclusively. The wait
-// clock restarts whenever the swap file seen is another one; one that
-// outlives 7 seconds is cleared as above (`databank_path`, the databank's
-// path as stored, is where a databank found in it goes back). Comes back:
+// Creates the swap file exclusively; while another one is there, waits and
+// tries again. The wait clock restarts whenever the swap file seen is another
+// one; one that outlives 7 seconds is cleared as above (`databank_path`, the
+// databank's path as stored, is where a databank found in it goes back).
+// Comes back:
 // - held, once the swap file is ours;
 // - kNoLock when the swap file cannot be created for another reason than its
-//   existence (folder missing, name not allowed), logged;
+//   existence (folder missing, name not allowed), after a few tries, logged;
 // - kGivenUp when a stale swap file could not be cleared for another 7
 //   seconds, logged.
 SwapLock AllocateSwap(Platform& platform, const std::string& swap_path,

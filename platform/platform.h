@@ -75,6 +75,11 @@ enum class AppendResult {
   kCutShort,         // the write stopped partway and could not be undone: part of the data is there
 };
 
+// How long an append waits for the lock that appenders hold before it writes
+// without it, and the longest pause between two tries.
+inline constexpr int kAppendLockWaitMs = 3000;
+inline constexpr int kAppendLockMaxPauseMs = 50;
+
 inline bool Written(AppendResult result) {
   return result == AppendResult::kWritten || result == AppendResult::kWrittenUnlocked;
 }

@@ -101,11 +101,6 @@ bool ReadFully(int fd, std::string* contents) {
   }
 }
 
-// How long an append waits for the appenders' lock before it writes without
-// it, and the longest pause between two tries.
-constexpr int kAppendLockWaitMs = 3000;
-constexpr int kAppendLockMaxPauseMs = 50;
-
 void PauseMs(int milliseconds) {
   struct timespec pause;
   pause.tv_sec = milliseconds / 1000;
@@ -162,6 +157,13 @@ mode_t CurrentUmask() {
   mode_t mask = umask(022);
   umask(mask);
   return mask;
+}
+
+// Whether a file has the name at `posix_path` as Windows sees it: that name,
+// or the same name in other letters (Linux can hold both; Windows one).
+bool NameTaken(const std::string& posix_path) {
+  struct stat st;
+  return lstat(posix_path.c_str(), &st) == 0 || HasCaseVariant(posix_path);
 }
 
 bool IsRegularFile(const std::string& posix_path) {
@@ -392,10 +394,7 @@ class PosixPlatform : public Platform {
       return MoveResult::kFailed;
     }
     if (!IsRegularFile(posix_from)) return MoveResult::kFailed;
-    // Linux could hold both names when they differ only in letter case;
-    // Windows holds one, so the other counts as there.
-    struct stat st;
-    if (lstat(posix_to.c_str(), &st) == 0 || HasCaseVariant(posix_to)) return MoveResult::kExists;
+    if (NameTaken(posix_to)) return MoveResult::kExists;
     MoveResult moved = RenameNoReplace(posix_from, posix_to);
     if (moved != MoveResult::kFailed || errno != EXDEV) return moved;
     // Another file system: a whole copy placed as a new file, then the
@@ -437,10 +436,9 @@ class PosixPlatform : public Platform {
       ok = false;
     }
     MoveResult result = MoveResult::kFailed;
-    struct stat st;
     if (!ok) {
       // Nothing placed.
-    } else if (HasCaseVariant(posix) || lstat(posix.c_str(), &st) == 0) {
+    } else if (NameTaken(posix)) {
       result = MoveResult::kExists;
     } else if (temporary.empty()) {
       const std::string self = "/proc/self/fd/" + std::to_string(fd);

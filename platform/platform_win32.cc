@@ -86,24 +86,19 @@ bool IsFolder(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// How long an append waits for the appenders' lock before it writes without
-// it, and the longest pause between two tries.
-constexpr DWORD kAppendLockWaitMs = 3000;
-constexpr DWORD kAppendLockMaxPauseMs = 50;
-
 // Takes the appenders' lock on `range`, trying again with growing pauses for
 // a few seconds; false when the append goes ahead without it. Where the file
 // system cannot lock, there is nothing to wait for.
 bool TakeAppendLock(HANDLE file, OVERLAPPED* range) {
-  DWORD waited_ms = 0;
-  DWORD pause_ms = 1;
+  int waited_ms = 0;
+  int pause_ms = 1;
   for (;;) {
     if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, range)) {
       return true;
     }
     if (GetLastError() != ERROR_LOCK_VIOLATION) return true;  // no locking here: no wait
     if (waited_ms >= kAppendLockWaitMs) return false;
-    Sleep(pause_ms);
+    Sleep(static_cast<DWORD>(pause_ms));
     waited_ms += pause_ms;
     pause_ms = pause_ms * 2 > kAppendLockMaxPauseMs ? kAppendLockMaxPauseMs : pause_ms * 2;
   }

@@ -19,6 +19,16 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+// Whether a Windows path starts from a drive letter ("C:\...", "C:NAME").
+bool OnDrive(std::string_view windows_path) {
+  return windows_path.size() >= 2 && windows_path[1] == ':' && IsAsciiLetter(windows_path[0]);
+}
+
+// "C:" for the drive of a path that starts from one, in upper case.
+std::string DriveName(std::string_view windows_path) {
+  return {static_cast<char>(windows_path[0] & ~0x20), ':'};
+}
+
 std::string Join(const std::string& dir, const std::string& name) {
   if (!dir.empty() && dir.back() == '/') return dir + name;
   return dir + "/" + name;
@@ -229,7 +239,7 @@ bool WinePaths::Split(std::string_view windows_path, std::string* base,
   bool relative = false;
   if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
     return false;  // UNC name
-  } else if (path.size() >= 2 && path[1] == ':' && IsAsciiLetter(path[0])) {
+  } else if (OnDrive(path)) {
     *base = DriveFolder(path[0]);
     path.remove_prefix(2);
   } else if (!path.empty() && IsSeparator(path[0])) {
@@ -246,32 +256,36 @@ bool WinePaths::Split(std::string_view windows_path, std::string* base,
   return true;
 }
 
+bool WinePaths::MapAsGiven(std::string_view windows_path, Mapped* mapped) const {
+  std::string base;
+  std::vector<std::string> parts;
+  if (!Split(windows_path, &base, &parts)) return false;
+  mapped->windows = std::string(windows_path);
+  mapped->stored = OnDrive(windows_path) ? DriveName(windows_path) : "";
+  for (const std::string& part : parts) {
+    AppendName(&base, Utf8FromAnsi(part));
+    mapped->stored += '\\';
+    mapped->stored += part;
+  }
+  if (parts.empty()) mapped->stored += '\\';
+  mapped->posix = std::move(base);
+  return true;
+}
+
 const WinePaths::Mapped* WinePaths::MappedOnDrive(std::string_view windows_path) const {
   // A path that starts from a drive letter maps the same way all the time
   // (the drives are looked up once); one relative to the current folder may
   // not.
-  if (windows_path.size() < 2 || windows_path[1] != ':' || !IsAsciiLetter(windows_path[0])) {
-    return nullptr;
-  }
+  if (!OnDrive(windows_path)) return nullptr;
   for (const Mapped& mapped : as_given_) {
     if (!mapped.posix.empty() && mapped.windows == windows_path) return &mapped;
   }
-  std::string base;
-  std::vector<std::string> parts;
-  if (!Split(windows_path, &base, &parts)) return nullptr;
-  Mapped mapped;
-  mapped.windows = std::string(windows_path);
-  mapped.stored = std::string(1, static_cast<char>(windows_path[0] & ~0x20)) + ":";
-  for (const std::string& part : parts) {
-    AppendName(&base, Utf8FromAnsi(part));
-    mapped.stored += '\\';
-    mapped.stored += part;
-  }
-  if (parts.empty()) mapped.stored += '\\';
-  mapped.posix = std::move(base);
   Mapped& slot = as_given_[next_as_given_];
+  if (!MapAsGiven(windows_path, &slot)) {
+    slot = Mapped();
+    return nullptr;
+  }
   next_as_given_ = (next_as_given_ + 1) % as_given_.size();
-  slot = std::move(mapped);
   return &slot;
 }
 
@@ -280,11 +294,9 @@ bool WinePaths::ToPosixAsGiven(std::string_view windows_path, std::string* posix
     *posix_path = mapped->posix;
     return true;
   }
-  std::string base;
-  std::vector<std::string> parts;
-  if (!Split(windows_path, &base, &parts)) return false;
-  for (const std::string& part : parts) AppendName(&base, Utf8FromAnsi(part));
-  *posix_path = std::move(base);
+  Mapped mapped;
+  if (OnDrive(windows_path) || !MapAsGiven(windows_path, &mapped)) return false;
+  *posix_path = std::move(mapped.posix);
   return true;
 }
 
@@ -369,8 +381,8 @@ std::string WinePaths::StoredWindowsPath(std::string_view windows_path) const {
   if (!Map(windows_path, false, &posix, nullptr)) return "";
   // The Windows spelling of the folder the path starts from.
   std::string stored;
-  if (windows_path.size() >= 2 && windows_path[1] == ':') {
-    stored = std::string(1, static_cast<char>(windows_path[0] & ~0x20)) + ":";
+  if (OnDrive(windows_path)) {
+    stored = DriveName(windows_path);
   } else if (!windows_path.empty() && IsSeparator(windows_path[0])) {
     stored = std::string(1, CurrentDrive()) + ":";
   } else {

@@ -124,8 +124,11 @@ class WinePaths {
   struct Mapped {
     std::string windows;
     std::string posix;
-    std::string stored;  // the Windows path in its one spelling, were it to exist as given
+    std::string stored;  // for a path on a drive: its one spelling, were it to exist as given
   };
+  // The mapping of a Windows path with every name as given; false when it
+  // has no place on Linux.
+  bool MapAsGiven(std::string_view windows_path, Mapped* mapped) const;
   mutable std::array<Mapped, 16> as_given_;
   mutable size_t next_as_given_ = 0;
   // The remembered mapping of a path that starts from a drive letter, made
