@@ -4,8 +4,8 @@
 
 namespace zel {
 
-const std::string* KeptReadings::Find(const std::string& path, const std::string& stamp,
-                                      const std::string& swap_folder) const {
+const IndexedContents* KeptReadings::Find(const std::string& path, const std::string& stamp,
+                                          const std::string& swap_folder) const {
   if (path.empty() || stamp.empty()) return nullptr;
   for (const Slot& slot : slots_) {
     if (slot.path == path && slot.stamp == stamp && slot.swap_folder == swap_folder) {
@@ -15,18 +15,39 @@ const std::string* KeptReadings::Find(const std::string& path, const std::string
   return nullptr;
 }
 
-void KeptReadings::Keep(const std::string& path, const std::string& stamp,
-                        const std::string& swap_folder, std::string contents) {
+void KeptReadings::Keep(const std::string& path, const std::string& stamp, const FileId& id,
+                        const std::string& swap_folder, IndexedContents contents) {
   if (path.empty() || stamp.empty()) return;
   Slot* target = nullptr;
   for (Slot& slot : slots_) {
     if (slot.path == path) target = &slot;
   }
+  for (Slot& slot : slots_) {
+    if (target == nullptr && slot.path.empty()) target = &slot;
+  }
   if (target == nullptr) {
     target = &slots_[next_];
     next_ = (next_ + 1) % slots_.size();
   }
-  *target = Slot{path, stamp, swap_folder, std::move(contents)};
+  *target = Slot{path, stamp, id, swap_folder, std::move(contents)};
+}
+
+std::optional<IndexedContents> KeptReadings::Take(const std::string& path,
+                                                  const std::string& stamp) {
+  for (Slot& slot : slots_) {
+    if (slot.path == path && slot.stamp == stamp) {
+      IndexedContents contents = std::move(slot.contents);
+      slot = Slot();
+      return contents;
+    }
+  }
+  return std::nullopt;
+}
+
+void KeptReadings::ForgetFile(const FileId& id) {
+  for (Slot& slot : slots_) {
+    if (!slot.path.empty() && slot.id == id) slot = Slot();
+  }
 }
 
 void KeptReadings::ForgetAll() {

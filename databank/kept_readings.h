@@ -10,7 +10,11 @@
 #define ZEL_DATABANK_KEPT_READINGS_H_
 
 #include <array>
+#include <optional>
 #include <string>
+
+#include "databank/indexed_contents.h"
+#include "platform/platform.h"
 
 namespace zel {
 
@@ -18,20 +22,26 @@ class KeptReadings {
  public:
   // The contents kept for the file at `path` when it had `stamp` and its swap
   // file was looked for in `swap_folder`; nullptr when there are none.
-  const std::string* Find(const std::string& path, const std::string& stamp,
-                          const std::string& swap_folder) const;
-  // Keeps `contents` for `path`, in place of what was kept for it before, or
-  // else of the older slot.
-  void Keep(const std::string& path, const std::string& stamp, const std::string& swap_folder,
-            std::string contents);
+  const IndexedContents* Find(const std::string& path, const std::string& stamp,
+                              const std::string& swap_folder) const;
+  // Keeps `contents` for `path`, the file `id`, in place of what was kept for
+  // it before, or else in an empty slot, or else in place of the older one.
+  void Keep(const std::string& path, const std::string& stamp, const FileId& id,
+            const std::string& swap_folder, IndexedContents contents);
+  // Moves out the contents kept for `path` with `stamp`, leaving that slot
+  // empty; nothing when there are none.
+  std::optional<IndexedContents> Take(const std::string& path, const std::string& stamp);
+  // Forgets what was kept of the file `id`, under any of its names.
+  void ForgetFile(const FileId& id);
   void ForgetAll();
 
  private:
   struct Slot {
     std::string path;  // "" when the slot is empty
     std::string stamp;
+    FileId id;
     std::string swap_folder;
-    std::string contents;
+    IndexedContents contents;
   };
   std::array<Slot, 2> slots_;
   size_t next_ = 0;

@@ -32,10 +32,10 @@ void DatabankStore::WriteIOLog(const std::string& message) {
 }
 
 void RecordWrite(DatabankStore::State& state, const std::string& path, const std::string& key,
-                 const std::string& value) {
+                 const std::string& value, const std::string& stamp) {
   state.read_cache.ForgetEntry(path, key);
   state.write_cache.ForgetEntry(path, key);
-  state.write_cache.Store(path, FileStamp(state.platform, path), key, value);
+  state.write_cache.Store(path, stamp, key, value);
 }
 
 }  // namespace zel

@@ -26,9 +26,10 @@ struct ScanResult {
   bool found = false;
   bool from_swap = false;  // the answer came from the swap file: not to be cached
   std::string value;
-  std::string stamp;     // the databank's stamp when the answer was settled; "" if unknown
-  bool unmoved = false;  // settled from the databank's file, with no rewrite under way
-  std::string contents;  // then: what was read
+  std::string stamp;         // the databank's stamp when the answer was settled; "" if unknown
+  FileId id;                 // and its identity, when unmoved
+  bool unmoved = false;      // settled from the databank's file, with no rewrite under way
+  IndexedContents contents;  // then: what was read
 };
 
 bool SameFile(const FileInfo& a, const FileInfo& b) {
@@ -51,13 +52,15 @@ ScanResult ScanDatabank(Platform& platform, const std::string& path, const std::
     const bool databank_there = found_before && before.size > 0;
     std::string swap_contents;
     const bool rewrite_under_way = ReadSwapContents(platform, swap_path, &swap_contents);
-    std::string contents;
-    const bool databank_read = databank_there && platform.ReadAll(path, &contents);
+    std::string read;
+    const bool databank_read = databank_there && platform.ReadAll(path, &read);
+    // Looked up through the index that later look-ups in what is kept use.
+    IndexedContents contents(std::move(read));
     // A databank that is there but cannot be read answers "" (remembered
     // until it changes).
     result.file_present = databank_there;
     if (databank_read) {
-      FoundEntry entry = FindEntry(contents, key);
+      FoundEntry entry = contents.Find(key);
       result.found = entry.found;
       if (entry.found) result.value = std::string(EntryValue(entry.line.text));
     }
@@ -78,6 +81,7 @@ ScanResult ScanDatabank(Platform& platform, const std::string& path, const std::
     if (databank_there) {
       if (still_there && SameFile(before, after)) {
         result.stamp = FileStampOf(after);
+        result.id = after.id;
         result.unmoved = true;
         result.contents = std::move(contents);
         return result;
@@ -117,9 +121,9 @@ std::string DatabankStore::Query(const std::string& name, const std::string& key
 
   const std::string swap_folder = ReaderSwapFolder(state);
   ScanResult scan;
-  if (const std::string* kept = state.kept.Find(path, stamp, swap_folder)) {
+  if (const IndexedContents* kept = state.kept.Find(path, stamp, swap_folder)) {
     // The file is one read lately, as it was then: what it held answers.
-    FoundEntry entry = FindEntry(*kept, trimmed_key);
+    FoundEntry entry = kept->Find(trimmed_key);
     scan.file_present = true;
     scan.found = entry.found;
     if (entry.found) scan.value = std::string(EntryValue(entry.line.text));
@@ -128,7 +132,9 @@ std::string DatabankStore::Query(const std::string& name, const std::string& key
     const std::string swap_path =
         DatabankSwapPath(swap_folder, StoredDatabankPath(state.platform, path));
     scan = ScanDatabank(state.platform, path, trimmed_key, swap_path, there, info);
-    if (scan.unmoved) state.kept.Keep(path, scan.stamp, swap_folder, std::move(scan.contents));
+    if (scan.unmoved) {
+      state.kept.Keep(path, scan.stamp, scan.id, swap_folder, std::move(scan.contents));
+    }
   }
   if (!scan.file_present) return "";
   if (scan.from_swap) return scan.value;

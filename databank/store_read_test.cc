@@ -90,12 +90,62 @@ TEST_F(QueryTest, AnUnchangedFileIsReadOnceForAnyNumberOfKeys) {
   sandbox_.Write(kBank, "a=1\r\nb=22\r\nc=3\r\n");
   EXPECT_EQ(store_.Query(kBank, "b"), "22");
   EXPECT_EQ(Scans(), scans + 1);
-  // Written by this store (its stamp may stay as it was within one tick of
-  // the file system's clock): read again as well.
+  // Written by this store, under its lock: the file as the write left it
+  // answers, with the new value, without reading it again.
   store_.Set(kBank, "c", "4");
   scans = Scans();
   EXPECT_EQ(store_.Query(kBank, "a"), "1");
-  EXPECT_EQ(Scans(), scans + 1);
+  EXPECT_EQ(store_.Query(kBank, "c"), "4");
+  store_.Set(kBank, "f", "5");
+  EXPECT_EQ(store_.Query(kBank, "b"), "22");
+  EXPECT_EQ(store_.Query(kBank, "f"), "5");
+  EXPECT_EQ(Scans(), scans);
+  EXPECT_EQ(sandbox_.Read(kBank), "a=1\r\nb=22\r\nc=4\r\nf=5\r\n");
+}
+
+// Where the file system's clock ticks coarsely, a write of this store may
+// leave the file's stamp as it was: what was kept of the file under any of
+// its names must not answer after it.
+TEST_F(QueryTest, AWriteThatKeepsTheStampForgetsTheFileUnderEveryName) {
+  platform().on_stat = [](const std::string&, FileInfo* info) {
+    info->modified_seconds = 1;
+    info->modified_nanoseconds = 0;
+    info->id.epoch_ns = 1;
+  };
+  const std::string other_spelling = "c:\\cluster\\status";
+  sandbox_.Write(kBank, "a=1\r\nb=2\r\n");
+  EXPECT_EQ(store_.Query(other_spelling, "b"), "2");
+  EXPECT_EQ(store_.Query(kBank, "b"), "2");
+  store_.Set(kBank, "a", "7");
+  EXPECT_EQ(store_.Query(other_spelling, "a"), "7");
+  EXPECT_EQ(store_.Query(kBank, "a"), "7");
+  platform().on_stat = nullptr;
+}
+
+// A program that appends without taking the lock may add lines while this
+// store writes under it: what the store keeps of the file never hides them.
+TEST_F(QueryTest, LinesAppendedByAnotherProgramDuringAWriteAreRead) {
+  struct Case {
+    const char* what;
+    Op moment;  // the foreign line is appended just before this operation
+    const char* value;
+  };
+  for (const Case& c :
+       {Case{"append", Op::kAppend, "new"}, Case{"inscription", Op::kUpdateWrite, "2"}}) {
+    SCOPED_TRACE(c.what);
+    sandbox_.Write(kBank, "a=1\r\nb=9\r\n");
+    EXPECT_EQ(store_.Query(kBank, "a"), "1");
+    bool appended = false;
+    platform().on_file_operation = [&](int, Op op) {
+      if (op != c.moment || appended) return;
+      appended = true;
+      sandbox_.Write(kBank, sandbox_.Read(kBank) + "x=foreign\r\n");
+    };
+    store_.Set(kBank, c.moment == Op::kAppend ? "n" : "b", c.value);
+    platform().on_file_operation = nullptr;
+    EXPECT_TRUE(appended);
+    EXPECT_EQ(store_.Query(kBank, "x"), "foreign");
+  }
 }
 
 TEST_F(QueryTest, QueryAfterSetIsAnsweredByTheWriteCache) {

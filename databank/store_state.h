@@ -37,10 +37,10 @@ void InitDatabankAccess(DatabankStore& store, DatabankStore::State& state);
 std::string ReaderSwapFolder(DatabankStore::State& state);
 
 // Remembers a value this process has just written: the write cache gets a
-// slot with the file's current stamp, and every older answer for the same
-// entry is forgotten in both caches.
+// slot with `stamp`, the file's stamp after the write, and every older answer
+// for the same entry is forgotten in both caches.
 void RecordWrite(DatabankStore::State& state, const std::string& path, const std::string& key,
-                 const std::string& value);
+                 const std::string& value, const std::string& stamp);
 
 }  // namespace zel
 

@@ -38,29 +38,37 @@ std::optional<std::string> Rewrite(Platform& platform, SwapLock& lock, const std
 }
 
 // Runs the method the file calls for; the value as written, or nothing when
-// the write failed. `path` is the databank's path as stored. `known` is the
-// databank's contents when they were read just before the lock was taken and
-// the file has not changed since; else it is read here.
+// the write failed. `path` is the databank's path as stored. `*contents` is
+// the databank's contents when `known` (they were read just before the lock
+// was taken and the file has not changed since); else they are read here.
+// After an append or an inscription, `*contents` is the whole file as the
+// write left it and `*edited` is true.
 std::optional<std::string> WriteLocked(Platform& platform, SwapLock& lock, const std::string& path,
-                                       const std::string& key, const std::string& value,
-                                       const std::string* known) {
+                                       const std::string& key, const std::string& value, bool known,
+                                       IndexedContents* contents, bool* edited) {
+  *edited = false;
   if (value.empty()) return Rewrite(platform, lock, path, key, value);
   // The file read is what decides; only when it cannot be read does a
   // second, independent look tell a missing databank (append, creating it)
   // from one that cannot be read (the rewrite, which checks it may write).
-  std::string read;
-  const bool have = known != nullptr || platform.ReadAll(path, &read);
-  const std::string& contents = known != nullptr ? *known : read;
-  if (!have) {
-    FileInfo info;
-    if (platform.Stat(path, &info)) return Rewrite(platform, lock, path, key, value);
-    if (!AppendEntry(platform, path, {}, key, value)) return std::nullopt;
-    return value;
+  if (!known) {
+    std::string read;
+    if (!platform.ReadAll(path, &read)) {
+      FileInfo info;
+      if (platform.Stat(path, &info)) return Rewrite(platform, lock, path, key, value);
+      if (!AppendEntry(platform, path, {}, key, value)) return std::nullopt;
+      *contents = IndexedContents(AppendedText({}, key, value));
+      *edited = true;
+      return value;
+    }
+    *contents = IndexedContents(std::move(read));
   }
 
-  FoundEntry entry = FindEntry(contents, key);
+  FoundEntry entry = contents->Find(key);
   if (!entry.found) {
-    if (!AppendEntry(platform, path, contents, key, value)) return std::nullopt;
+    if (!AppendEntry(platform, path, contents->text(), key, value)) return std::nullopt;
+    contents->Append(AppendedText(contents->text(), key, value));
+    *edited = true;
     return value;
   }
   if (EqualsIgnoreCase(EntryValue(entry.line.text), value)) return value;  // already recorded
@@ -70,6 +78,8 @@ std::optional<std::string> WriteLocked(Platform& platform, SwapLock& lock, const
   padded.resize(entry.room(), ' ');
   switch (InscribeEntry(platform, path, entry, padded)) {
     case InscribeResult::kWritten:
+      contents->OverwriteValue(entry.line.offset + entry.equals_index + 1, padded);
+      *edited = true;
       return padded;
     case InscribeResult::kFailed:
       return std::nullopt;
@@ -79,13 +89,11 @@ std::optional<std::string> WriteLocked(Platform& platform, SwapLock& lock, const
   return Rewrite(platform, lock, path, key, value);
 }
 
-// True when the key's first entry in `contents` already holds `value`
-// (without regard to letter case). Looking takes no lock: it is what any
-// reader does, and a writer that changes the entry right after is simply
-// ordered after us.
-bool AlreadyRecorded(const std::string& contents, const std::string& key,
-                     const std::string& value) {
-  FoundEntry entry = FindEntry(contents, key);
+// True when the key's first entry (as found in what the file held) already
+// holds `value` (without regard to letter case). Looking takes no lock: it is
+// what any reader does, and a writer that changes the entry right after is
+// simply ordered after us.
+bool AlreadyRecorded(const FoundEntry& entry, const std::string& value) {
   return entry.found && EqualsIgnoreCase(EntryValue(entry.line.text), value);
 }
 
@@ -107,11 +115,13 @@ void DatabankStore::Set(const std::string& name, const std::string& key, const s
 
   // What the file held before the lock (kept from a Query, or read here),
   // and the file's stamp then.
-  std::string stamp;
+  FileInfo before;
+  const bool there_before = platform.Stat(path, &before);
+  const std::string stamp = there_before ? FileStampOf(before) : std::string();
   std::string read;
-  const std::string* looked_at = nullptr;
+  bool have_read = false;
+  const IndexedContents* kept = nullptr;
   if (!trimmed_value.empty()) {
-    stamp = FileStamp(platform, path);
     std::string cached;
     if (!stamp.empty() &&
         state.write_cache.Lookup(path, stamp, trimmed_key, &trimmed_value, &cached)) {
@@ -119,10 +129,12 @@ void DatabankStore::Set(const std::string& name, const std::string& key, const s
     }
     // Most registrations rewrite values the file already holds; they need
     // neither a write nor the lock.
-    looked_at = state.kept.Find(path, stamp, ReaderSwapFolder(state));
-    if (looked_at == nullptr && !stamp.empty() && platform.ReadAll(path, &read)) looked_at = &read;
-    if (looked_at != nullptr && AlreadyRecorded(*looked_at, trimmed_key, trimmed_value)) {
-      RecordWrite(state, path, trimmed_key, trimmed_value);
+    kept = state.kept.Find(path, stamp, ReaderSwapFolder(state));
+    if (kept == nullptr && !stamp.empty()) have_read = platform.ReadAll(path, &read);
+    if ((kept != nullptr || have_read) &&
+        AlreadyRecorded(kept != nullptr ? kept->Find(trimmed_key) : FindEntry(read, trimmed_key),
+                        trimmed_value)) {
+      RecordWrite(state, path, trimmed_key, trimmed_value, stamp);
       return;
     }
   }
@@ -137,17 +149,30 @@ void DatabankStore::Set(const std::string& name, const std::string& key, const s
   // stored on disk is what every write goes to.
   const std::string stored = StoredDatabankPath(platform, path);
   // The look before the lock still holds when the file kept its stamp from
-  // before that look to now. (Should an inscription of another program that
-  // left the stamp as it was have slipped in, the entry's line no longer
-  // reads as looked at, and the inscription goes by a rewrite instead.)
-  const bool unchanged = looked_at != nullptr && FileStamp(platform, stored) == stamp;
-  std::optional<std::string> written = WriteLocked(platform, lock, stored, trimmed_key,
-                                                   trimmed_value, unchanged ? looked_at : nullptr);
-  // A write of ours may leave the file's stamp as it was (an inscription
-  // within the same tick of the file system's clock): the contents kept of
-  // earlier readings are not to be trusted after it. (Not before the write:
-  // the look above may be one of them.)
-  state.kept.ForgetAll();
+  // before that look to now, and the write works on what it read, taken
+  // over from it. (Should an inscription of another program that left the
+  // stamp as it was have slipped in, the entry's line no longer reads as
+  // looked at, and the inscription goes by a rewrite instead.) A write of
+  // ours may itself leave the stamp as it was, within one tick of the file
+  // system's clock, so no earlier reading is kept past it.
+  IndexedContents contents;
+  bool known = false;
+  if ((kept != nullptr || have_read) && FileStamp(platform, stored) == stamp) {
+    std::optional<IndexedContents> taken =
+        have_read ? IndexedContents(std::move(read)) : state.kept.Take(path, stamp);
+    known = taken.has_value();
+    if (known) contents = std::move(*taken);
+  }
+  if (there_before) state.kept.ForgetFile(before.id);
+  bool edited = false;
+  std::optional<std::string> written =
+      WriteLocked(platform, lock, stored, trimmed_key, trimmed_value, known, &contents, &edited);
+  // The file's stamp now, still under the lock: the stamp of what this
+  // write left, for both the write cache and the contents kept.
+  FileInfo now;
+  const std::string stamp_after =
+      written && platform.Stat(path, &now) ? FileStampOf(now) : std::string();
+  if (!stamp_after.empty()) state.kept.ForgetFile(now.id);
   // A writer stalled past the lock's time-out may have lost its lock to
   // another writer, who then restored or rewrote the databank: what this one
   // wrote meanwhile may be gone.
@@ -157,8 +182,16 @@ void DatabankStore::Set(const std::string& name, const std::string& key, const s
     lock.Disown();
     written.reset();
   }
+  // Under our lock no rewrite is under way, so the file as this write left
+  // it is kept as a reading of it, like a Query's, while it keeps this
+  // stamp. Its length tells whether a program that appends without the lock
+  // added lines meanwhile; then it is not kept.
+  if (written && edited && lock.held() && !stamp_after.empty() &&
+      now.size == static_cast<int64_t>(contents.text().size())) {
+    state.kept.Keep(path, stamp_after, now.id, ReaderSwapFolder(state), std::move(contents));
+  }
   lock.Release();
-  if (written) RecordWrite(state, path, trimmed_key, *written);
+  if (written) RecordWrite(state, path, trimmed_key, *written, stamp_after);
 }
 
 }  // namespace zel

@@ -57,12 +57,16 @@ void RestoreFromSwap(Platform& platform, SwapLock& lock, const std::string& path
 
 }  // namespace
 
-bool AppendEntry(Platform& platform, const std::string& path, std::string_view contents,
-                 std::string_view key, std::string_view value) {
+std::string AppendedText(std::string_view contents, std::string_view key, std::string_view value) {
   std::string line;
   if (!contents.empty() && contents.back() != '\n' && contents.back() != '\r') line = kLineEnd;
   line += EntryLine(key, value);
-  return AppendAndReport(platform, path, line);
+  return line;
+}
+
+bool AppendEntry(Platform& platform, const std::string& path, std::string_view contents,
+                 std::string_view key, std::string_view value) {
+  return AppendAndReport(platform, path, AppendedText(contents, key, value));
 }
 
 InscribeResult InscribeEntry(Platform& platform, const std::string& path, const FoundEntry& entry,

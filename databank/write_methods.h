@@ -22,6 +22,8 @@ namespace zel {
 // stops partway is undone.
 bool AppendEntry(Platform& platform, const std::string& path, std::string_view contents,
                  std::string_view key, std::string_view value);
+// What AppendEntry adds to a file that holds `contents`.
+std::string AppendedText(std::string_view contents, std::string_view key, std::string_view value);
 
 enum class InscribeResult {
   kWritten,    // the value stands in the entry's line

@@ -23,6 +23,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -87,18 +88,27 @@ bool WriteFullyAt(int fd, std::string_view data, off_t offset) {
   return true;
 }
 
+// Reads straight into `contents`, sized from the file's length and one byte
+// more, so that a file that keeps its length is read in one call and its end
+// seen by the next; one that grows meanwhile is read on to its new end.
 bool ReadFully(int fd, std::string* contents) {
-  contents->clear();
-  char buffer[65536];
+  struct stat st;
+  size_t room = fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 4096;
+  size_t have = 0;
+  contents->resize(room);
   for (;;) {
-    ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got == 0) return true;
+    if (have == contents->size()) contents->resize(have + std::max(have, room));
+    ssize_t got = read(fd, &(*contents)[have], contents->size() - have);
+    if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
+      contents->clear();
       return false;
     }
-    contents->append(buffer, static_cast<size_t>(got));
+    have += static_cast<size_t>(got);
   }
+  contents->resize(have);
+  return true;
 }
 
 void PauseMs(int milliseconds) {

@@ -95,7 +95,9 @@ std::string TestPlatform::StoredName(const std::string& path) {
 
 bool TestPlatform::Stat(const std::string& path, FileInfo* info) {
   if (ShouldFail(Op::kStat)) return false;
-  return native_->Stat(path, info);
+  if (!native_->Stat(path, info)) return false;
+  if (on_stat) on_stat(path, info);
+  return true;
 }
 
 bool TestPlatform::ReadAll(const std::string& path, std::string* contents) {

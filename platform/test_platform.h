@@ -114,6 +114,10 @@ class TestPlatform : public Platform {
   // Before each file operation, with its number (counted from 1 since the
   // last ResetCalls) and kind: a test can act there as another process.
   std::function<void(int, Op)> on_file_operation;
+  // After each Stat that found the file, with what it tells: a test can
+  // change it (say, hold the modified time still, as a file system whose
+  // clock ticks coarsely does between two writes).
+  std::function<void(const std::string&, FileInfo*)> on_stat;
   std::function<void()> on_pump;
   std::function<void(const StartRecord&)> on_start;
 
