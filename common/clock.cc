@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace zel {
@@ -35,8 +36,8 @@ std::string FractionText(float time_of_day) {
   std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(fraction));
   if (std::strchr(buf, 'e') != nullptr) {
     // Too small for plain "%g": write it positionally with the same seven
-    // significant digits.
-    int exponent = static_cast<int>(std::floor(std::log10(static_cast<double>(fraction))));
+    // significant digits, from the exponent "%g" chose.
+    const int exponent = std::atoi(std::strchr(buf, 'e') + 1);
     std::snprintf(buf, sizeof buf, "%.*f", 6 - exponent, static_cast<double>(fraction));
   }
   std::string text(buf);
@@ -76,7 +77,13 @@ int64_t AbsoluteMs(const LocalTime& t) {
 }
 
 int RoundToEvenSecond(float time_of_day) {
-  return static_cast<int>(std::nearbyint(static_cast<double>(time_of_day)));
+  // Half-way times go to the even second, as the default rounding mode does;
+  // worked out here so that the programs need no math library.
+  if (time_of_day < 0.0f) return -RoundToEvenSecond(-time_of_day);
+  const double time = time_of_day;
+  const int whole = static_cast<int>(time);  // the floor: the time is not negative
+  const double rest = time - whole;
+  return rest > 0.5 || (rest == 0.5 && whole % 2 != 0) ? whole + 1 : whole;
 }
 
 }  // namespace zel

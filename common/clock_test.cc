@@ -50,6 +50,9 @@ TEST(ClockTextTest, MarksRoundHalfToEven) {
   EXPECT_EQ(RoundToEvenSecond(11.5f), 12);
   EXPECT_EQ(RoundToEvenSecond(11.4f), 11);
   EXPECT_EQ(RoundToEvenSecond(11.6f), 12);
+  EXPECT_EQ(RoundToEvenSecond(0.5f), 0);
+  EXPECT_EQ(RoundToEvenSecond(86399.5f), 86400);
+  EXPECT_EQ(RoundToEvenSecond(-1.5f), -2);
 }
 
 TEST(CalendarTest, DaysAndDatesRoundTripAcrossMonthAndLeapBoundaries) {

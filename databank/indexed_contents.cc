@@ -53,6 +53,12 @@ bool OddKey(std::string_view key) {
 
 FoundEntry IndexedContents::Find(std::string_view key) const {
   if (OddKey(key)) return FindEntry(text_, key);
+  // One look-up costs one search; the index, which costs a few, pays from
+  // the second on.
+  if (!indexed_ && !searched_once_) {
+    searched_once_ = true;
+    return FindEntry(text_, key);
+  }
   if (!indexed_) BuildIndex();
   const uint64_t hash = KeyHash(key);
   const size_t mask = table_.size() - 1;

@@ -1,13 +1,14 @@
 // A databank file's contents with an index of where each key's first entry
-// lies, so that many look-ups in one unchanged file cost one pass over it
-// instead of one search each.
+// lies, so that many look-ups in one unchanged file cost about two passes
+// over it instead of one search each.
 //
-// The index is built on the first look-up: a table, by a hash of each
-// entry's key (its part before the first "=", blanks aside, in upper case),
-// of where the first line with a key of that hash starts. A look-up answers
-// exactly as FindEntry over the same contents: a key whose line by hash
-// turns out to hold another key (two keys with one hash), and a key no entry
-// can hold, are searched for in the contents themselves.
+// The first look-up is a plain search; the second builds the index: a table,
+// by a hash of each entry's key (its part before the first "=", blanks
+// aside, in upper case), of where the first line with a key of that hash
+// starts. A look-up answers exactly as FindEntry over the same contents: a
+// key whose line by hash turns out to hold another key (two keys with one
+// hash), and a key no entry can hold, are searched for in the contents
+// themselves.
 #ifndef ZEL_DATABANK_INDEXED_CONTENTS_H_
 #define ZEL_DATABANK_INDEXED_CONTENTS_H_
 
@@ -51,6 +52,7 @@ class IndexedContents {
   mutable std::vector<std::pair<uint64_t, size_t>> table_;
   mutable size_t entered_ = 0;
   mutable bool indexed_ = false;
+  mutable bool searched_once_ = false;
 };
 
 }  // namespace zel
