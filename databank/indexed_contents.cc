@@ -20,24 +20,15 @@ const std::array<unsigned char, 256>& UpperTable() {
   return table;
 }
 
-// FNV-1a over the key's length and, in upper case, its first and last
-// eight bytes (all of a shorter key): keys that are equal without regard to
-// case have one hash, and keys that share it are told apart on look-up.
+// FNV-1a over the key's bytes in upper case: keys that are equal without
+// regard to case have one hash. All of the key counts: numbered keys
+// ("Application 1234 path") differ only in a few bytes anywhere.
 uint64_t KeyHash(std::string_view key) {
   const std::array<unsigned char, 256>& upper = UpperTable();
-  uint64_t hash = 14695981039346656037ull ^ key.size();
-  auto mix = [&](std::string_view part) {
-    for (char c : part) {
-      hash ^= upper[static_cast<unsigned char>(c)];
-      hash *= 1099511628211ull;
-    }
-  };
-  constexpr size_t kEnd = 8;
-  if (key.size() <= 2 * kEnd) {
-    mix(key);
-  } else {
-    mix(key.substr(0, kEnd));
-    mix(key.substr(key.size() - kEnd));
+  uint64_t hash = 14695981039346656037ull;
+  for (char c : key) {
+    hash ^= upper[static_cast<unsigned char>(c)];
+    hash *= 1099511628211ull;
   }
   return hash;
 }

@@ -51,9 +51,9 @@ TEST(IndexedContentsTest, AnswersAsTheSearchOfTheContentsDoes) {
   }
 }
 
-// Keys of one length that share their first and last eight bytes share a
-// hash: each is still told apart, and many lines grow the table.
-TEST(IndexedContentsTest, KeysThatShareAHashAreToldApart) {
+// Numbered keys that differ in a few bytes anywhere are told apart, among
+// enough lines to grow the table.
+TEST(IndexedContentsTest, NumberedKeysAreToldApart) {
   std::string text = "aaaaaaaa-x-bbbbbbbb=1\r\nAAAAAAAA-Y-BBBBBBBB=2\r\n";
   for (int n = 0; n < 200; ++n)
     text += "key " + std::to_string(n) + "=" + std::to_string(n) + "\r\n";
