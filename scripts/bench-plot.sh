@@ -6,7 +6,8 @@
 #    the floor, a program that only appends the same three-line entry
 #    (tests/po_append_baseline.cc), with the STATUS databank padded to 1, 5,
 #    10, 20, 30, 40 and 50 KB by other applications' entries ahead of the
-#    cluster's and kesta's own keys (hyperfine -N, JSON export);
+#    cluster's and kesta's own keys; the two take turns run by run
+#    (scripts/relay-vs-floor.py, JSON in hyperfine's export format);
 # 2. the databank benchmarks (bench/databank_bench, Query and Set on 1 KB to
 #    1 MB databanks; JSON);
 # 3. the system calls of one relay run and one floor run (strace -f -c), and
@@ -20,7 +21,7 @@
 # on a busy one.
 #
 # Usage: scripts/bench-plot.sh [RUNS] [RESULTS_DIR]
-#   RUNS         hyperfine runs of each command at each STATUS size (default 300)
+#   RUNS         runs of each command at each STATUS size (default 300)
 #   RESULTS_DIR  where the JSON, strace and table files go
 #                (default build-bench/results; emptied first)
 set -euo pipefail
@@ -29,7 +30,7 @@ runs=${1:-300}
 results=${2:-build-bench/results}
 sizes=(1 5 10 20 30 40 50)  # STATUS sizes, KB
 
-scripts/install-deps.sh cmake make g++ libgtest-dev libbenchmark-dev hyperfine strace \
+scripts/install-deps.sh cmake make g++ libgtest-dev libbenchmark-dev strace \
   python3-matplotlib
 
 echo "== building (Release, build-bench)"
@@ -68,15 +69,16 @@ make_cluster() {
   cp build-bench/kesta "$dir/drive_c/Cluster/Kesta"
 }
 
-echo "== relay against the floor, STATUS of ${sizes[*]} KB ($runs runs each)"
+# The relay and the floor take turns run by run (scripts/relay-vs-floor.py),
+# so that what else the machine does at the time weighs on both alike.
+echo "== relay against the floor, STATUS of ${sizes[*]} KB ($runs runs each, taking turns)"
 for kb in "${sizes[@]}"; do
   dir=$work/status-${kb}KB
   make_cluster "$dir" "$kb"
-  WINEPREFIX=$dir hyperfine -N --style basic --warmup 30 --runs "$runs" \
-    --export-json "$results/relay-${kb}KB.json" \
-    -n "relay ${kb} KB" "$dir/drive_c/Cluster/Kesta 'zel://open x'" \
-    -n "floor ${kb} KB" "$baseline $dir/drive_c/Cluster/floor.in"
-  echo "STATUS after the runs: $(stat -c %s "$dir/drive_c/Cluster/STATUS") bytes"
+  /usr/bin/python3 scripts/relay-vs-floor.py --prefix "$dir" --name "$kb" --runs "$runs" \
+    --warmup 30 --out "$results/relay-${kb}KB.json" --relay "$dir/drive_c/Cluster/Kesta" \
+    --floor "$baseline" "$dir/drive_c/Cluster/floor.in"
+  echo "STATUS ${kb} KB after the runs: $(stat -c %s "$dir/drive_c/Cluster/STATUS") bytes"
 done
 
 echo "== databank store (Google Benchmark, 3 repetitions, medians)"

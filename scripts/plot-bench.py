@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Draws the benchmark figures that scripts/bench-plot.sh measured.
 
-Reads hyperfine's JSON exports of the relay against the floor (one file per
-STATUS size, commands named "relay N KB" and "floor N KB") and Google
+Reads the relay's times against the floor in hyperfine's JSON export format
+(scripts/relay-vs-floor.py writes it; commands named "relay N KB" and "floor
+N KB"; the runs of one command in several files are pooled) and Google
 Benchmark's JSON output of bench/databank_bench, writes two PNG files, and
 prints the figures it plotted as Markdown tables.
 
@@ -41,19 +42,26 @@ OPERATIONS = [
 
 
 def read_relay(paths):
-    """{STATUS KB: {"relay": result, "floor": result}} from hyperfine exports."""
-    by_size = defaultdict(dict)
+    """{STATUS KB: {"relay": figures, "floor": figures}} from exports in
+    hyperfine's format. The runs of one command in several files are pooled;
+    figures are the median and the minimum of all its runs, in seconds."""
+    times = defaultdict(lambda: defaultdict(list))
     for path in paths:
         with open(path) as f:
             for result in json.load(f)["results"]:
                 match = re.fullmatch(r"(relay|floor) (\d+) KB", result["command"])
                 if not match:
                     sys.exit(f"{path}: unexpected command name {result['command']!r}")
-                by_size[int(match.group(2))][match.group(1)] = result
-    for kb, pair in by_size.items():
+                times[int(match.group(2))][match.group(1)].extend(result["times"])
+    by_size = {}
+    for kb, pair in sorted(times.items()):
         if set(pair) != {"relay", "floor"}:
             sys.exit(f"STATUS {kb} KB: need both a relay and a floor result")
-    return dict(sorted(by_size.items()))
+        by_size[kb] = {
+            who: {"median": statistics.median(runs), "min": min(runs), "runs": len(runs)}
+            for who, runs in pair.items()
+        }
+    return by_size
 
 
 def read_databank(path):
@@ -105,12 +113,14 @@ def plot_relay(relay, png):
     top.legend(fontsize="small")
     top.grid(alpha=0.3)
 
+    highest = AIM
     for stat, style, word in (("median", "o-", "medians"), ("min", "--", "minimums")):
         ratio = [r / f for r, f in zip(ms["relay", stat], ms["floor", stat])]
+        highest = max([highest] + ratio)
         bottom.plot(sizes, ratio, style, color="tab:red", label=f"relay / floor, {word}")
     bottom.axhline(AIM, color="tab:green", linestyle=":", label=f"aim: {AIM}×")
     bottom.set_ylabel("relay / floor")
-    bottom.set_ylim(bottom=0)
+    bottom.set_ylim(bottom=0, top=highest * 1.15)
     bottom.set_xlabel("STATUS databank size (KB)")
     bottom.set_xticks(sizes)
     bottom.legend(fontsize="small")
