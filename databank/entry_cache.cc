@@ -11,6 +11,11 @@ std::string FileStamp(Platform& platform, const std::string& path) {
   return platform.Stat(path, &info) ? FileStampOf(info) : "";
 }
 
+bool SameFile(const FileInfo& a, const FileInfo& b) {
+  return a.id == b.id && a.size == b.size && a.modified_seconds == b.modified_seconds &&
+         a.modified_nanoseconds == b.modified_nanoseconds;
+}
+
 std::string FileStampOf(const FileInfo& info) {
   // Finer than the second and the length: a file rewritten within the same
   // second to the same length is another file (a rewrite places a new one)

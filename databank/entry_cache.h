@@ -20,6 +20,8 @@ namespace zel {
 std::string FileStamp(Platform& platform, const std::string& path);
 // The same stamp, from what Stat already told.
 std::string FileStampOf(const FileInfo& info);
+// Whether two looks at a path saw one file with one stamp.
+bool SameFile(const FileInfo& a, const FileInfo& b);
 
 struct CacheSlot {
   std::string path;

@@ -32,11 +32,6 @@ struct ScanResult {
   IndexedContents contents;  // then: what was read
 };
 
-bool SameFile(const FileInfo& a, const FileInfo& b) {
-  return a.id == b.id && a.size == b.size && a.modified_seconds == b.modified_seconds &&
-         a.modified_nanoseconds == b.modified_nanoseconds;
-}
-
 // `first` is what Stat told of the databank just before (`first_there`:
 // whether it found it); the first scan starts from there.
 ScanResult ScanDatabank(Platform& platform, const std::string& path, const std::string& key,

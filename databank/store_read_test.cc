@@ -90,8 +90,8 @@ TEST_F(QueryTest, AnUnchangedFileIsReadOnceForAnyNumberOfKeys) {
   sandbox_.Write(kBank, "a=1\r\nb=22\r\nc=3\r\n");
   EXPECT_EQ(store_.Query(kBank, "b"), "22");
   EXPECT_EQ(Scans(), scans + 1);
-  // Written by this store, under its lock: the file as the write left it
-  // answers, with the new value, without reading it again.
+  // Written by this store: the write reads the file back once, under its
+  // lock, and that reading answers afterwards.
   store_.Set(kBank, "c", "4");
   scans = Scans();
   EXPECT_EQ(store_.Query(kBank, "a"), "1");
@@ -99,7 +99,7 @@ TEST_F(QueryTest, AnUnchangedFileIsReadOnceForAnyNumberOfKeys) {
   store_.Set(kBank, "f", "5");
   EXPECT_EQ(store_.Query(kBank, "b"), "22");
   EXPECT_EQ(store_.Query(kBank, "f"), "5");
-  EXPECT_EQ(Scans(), scans);
+  EXPECT_EQ(Scans(), scans + 1);
   EXPECT_EQ(sandbox_.Read(kBank), "a=1\r\nb=22\r\nc=4\r\nf=5\r\n");
 }
 
@@ -122,29 +122,40 @@ TEST_F(QueryTest, AWriteThatKeepsTheStampForgetsTheFileUnderEveryName) {
   platform().on_stat = nullptr;
 }
 
-// A program that appends without taking the lock may add lines while this
-// store writes under it: what the store keeps of the file never hides them.
-TEST_F(QueryTest, LinesAppendedByAnotherProgramDuringAWriteAreRead) {
+// Programs that append or write in place take no lock: they may change the
+// file while this store writes under its own. What the store keeps of the
+// file after its write never hides such a change.
+TEST_F(QueryTest, ChangesByAnotherProgramDuringAWriteAreRead) {
   struct Case {
     const char* what;
-    Op moment;  // the foreign line is appended just before this operation
-    const char* value;
+    Op moment;           // the other program writes just before this operation
+    const char* key;     // what this store sets
+    const char* change;  // what the other program leaves
+    const char* other_key;
+    const char* other_value;
   };
-  for (const Case& c :
-       {Case{"append", Op::kAppend, "new"}, Case{"inscription", Op::kUpdateWrite, "2"}}) {
+  const Case cases[] = {
+      {"append during an append", Op::kAppend, "n", "a=1\r\nb=9\r\nx=foreign\r\n", "x", "foreign"},
+      {"append during an inscription", Op::kUpdateWrite, "b", "a=1\r\nb=9\r\nx=foreign\r\n", "x",
+       "foreign"},
+      {"in place during an inscription", Op::kUpdateWrite, "b", "a=7\r\nb=9\r\n", "a", "7"},
+      {"in place during an append", Op::kAppend, "n", "a=7\r\nb=9\r\n", "a", "7"},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     sandbox_.Write(kBank, "a=1\r\nb=9\r\n");
     EXPECT_EQ(store_.Query(kBank, "a"), "1");
-    bool appended = false;
+    bool changed = false;
     platform().on_file_operation = [&](int, Op op) {
-      if (op != c.moment || appended) return;
-      appended = true;
-      sandbox_.Write(kBank, sandbox_.Read(kBank) + "x=foreign\r\n");
+      if (op != c.moment || changed) return;
+      changed = true;
+      sandbox_.Write(kBank, c.change);
     };
-    store_.Set(kBank, c.moment == Op::kAppend ? "n" : "b", c.value);
+    store_.Set(kBank, c.key, "2");
     platform().on_file_operation = nullptr;
-    EXPECT_TRUE(appended);
-    EXPECT_EQ(store_.Query(kBank, "x"), "foreign");
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(store_.Query(kBank, c.other_key), c.other_value);
+    EXPECT_EQ(store_.Query(kBank, c.key), "2");
   }
 }
 

@@ -97,6 +97,29 @@ bool AlreadyRecorded(const FoundEntry& entry, const std::string& value) {
   return entry.found && EqualsIgnoreCase(EntryValue(entry.line.text), value);
 }
 
+// After an append or an inscription under our lock, where no rewrite can be
+// under way: the file is read back, between two looks at its stamp, and kept
+// as a reading of it, like a Query's. Programs that append or write in place
+// take no lock, so the file may hold more than this write knows of
+// (`expected`): what is read is what is kept. When it is what the write
+// expected, the expected contents are kept instead, with the index they
+// already carry.
+void KeepWhatTheWriteLeft(DatabankStore::State& state, const std::string& path,
+                          IndexedContents expected) {
+  Platform& platform = state.platform;
+  FileInfo before;
+  std::string read;
+  FileInfo after;
+  if (!platform.Stat(path, &before) || !platform.ReadAll(path, &read) ||
+      !platform.Stat(path, &after) || !SameFile(before, after) ||
+      after.size != static_cast<int64_t>(read.size())) {
+    return;
+  }
+  IndexedContents contents =
+      read == expected.text() ? std::move(expected) : IndexedContents(std::move(read));
+  state.kept.Keep(path, FileStampOf(after), after.id, ReaderSwapFolder(state), std::move(contents));
+}
+
 }  // namespace
 
 void DatabankStore::Set(const std::string& name, const std::string& key, const std::string& value) {
@@ -168,7 +191,7 @@ void DatabankStore::Set(const std::string& name, const std::string& key, const s
   std::optional<std::string> written =
       WriteLocked(platform, lock, stored, trimmed_key, trimmed_value, known, &contents, &edited);
   // The file's stamp now, still under the lock: the stamp of what this
-  // write left, for both the write cache and the contents kept.
+  // write left, for the write cache.
   FileInfo now;
   const std::string stamp_after =
       written && platform.Stat(path, &now) ? FileStampOf(now) : std::string();
@@ -182,14 +205,7 @@ void DatabankStore::Set(const std::string& name, const std::string& key, const s
     lock.Disown();
     written.reset();
   }
-  // Under our lock no rewrite is under way, so the file as this write left
-  // it is kept as a reading of it, like a Query's, while it keeps this
-  // stamp. Its length tells whether a program that appends without the lock
-  // added lines meanwhile; then it is not kept.
-  if (written && edited && lock.held() && !stamp_after.empty() &&
-      now.size == static_cast<int64_t>(contents.text().size())) {
-    state.kept.Keep(path, stamp_after, now.id, ReaderSwapFolder(state), std::move(contents));
-  }
+  if (written && edited && lock.held()) KeepWhatTheWriteLeft(state, path, std::move(contents));
   lock.Release();
   if (written) RecordWrite(state, path, trimmed_key, *written, stamp_after);
 }
