@@ -31,6 +31,21 @@ void DatabankStore::WriteIOLog(const std::string& message) {
   zel::WriteIOLog(state_->platform, message);
 }
 
+const IndexedContents* KeptContents(DatabankStore::State& state, const std::string& path,
+                                    const FileInfo& info, const std::string& stamp) {
+  bool unconfirmed = false;
+  const IndexedContents* kept = state.kept.Find(path, stamp, ReaderSwapFolder(state), &unconfirmed);
+  if (kept == nullptr || !unconfirmed) return kept;
+  std::string read;
+  FileInfo after;
+  if (!state.platform.ReadAll(path, &read) || !state.platform.Stat(path, &after) ||
+      !SameFile(info, after) || after.size != static_cast<int64_t>(read.size())) {
+    state.kept.ForgetFile(info.id);
+    return nullptr;
+  }
+  return state.kept.Confirm(path, stamp, std::move(read));
+}
+
 void RecordWrite(DatabankStore::State& state, const std::string& path, const std::string& key,
                  const std::string& value, const std::string& stamp) {
   state.read_cache.ForgetEntry(path, key);

@@ -116,7 +116,7 @@ std::string DatabankStore::Query(const std::string& name, const std::string& key
 
   const std::string swap_folder = ReaderSwapFolder(state);
   ScanResult scan;
-  if (const IndexedContents* kept = state.kept.Find(path, stamp, swap_folder)) {
+  if (const IndexedContents* kept = there ? KeptContents(state, path, info, stamp) : nullptr) {
     // The file is one read lately, as it was then: what it held answers.
     FoundEntry entry = kept->Find(trimmed_key);
     scan.file_present = true;

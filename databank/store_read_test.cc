@@ -90,16 +90,18 @@ TEST_F(QueryTest, AnUnchangedFileIsReadOnceForAnyNumberOfKeys) {
   sandbox_.Write(kBank, "a=1\r\nb=22\r\nc=3\r\n");
   EXPECT_EQ(store_.Query(kBank, "b"), "22");
   EXPECT_EQ(Scans(), scans + 1);
-  // Written by this store: the write reads the file back once, under its
-  // lock, and that reading answers afterwards.
+  // Written by this store: what the write left is confirmed by one reading
+  // at the first look-up after it, and answers from then on.
   store_.Set(kBank, "c", "4");
   scans = Scans();
   EXPECT_EQ(store_.Query(kBank, "a"), "1");
   EXPECT_EQ(store_.Query(kBank, "c"), "4");
+  EXPECT_EQ(Scans(), scans + 1);
   store_.Set(kBank, "f", "5");
   EXPECT_EQ(store_.Query(kBank, "b"), "22");
   EXPECT_EQ(store_.Query(kBank, "f"), "5");
-  EXPECT_EQ(Scans(), scans + 1);
+  EXPECT_EQ(store_.Query(kBank, "a"), "1");
+  EXPECT_EQ(Scans(), scans + 2);
   EXPECT_EQ(sandbox_.Read(kBank), "a=1\r\nb=22\r\nc=4\r\nf=5\r\n");
 }
 

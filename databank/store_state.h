@@ -36,6 +36,14 @@ void InitDatabankAccess(DatabankStore& store, DatabankStore::State& state);
 // has not found it yet, the folder the environment fallbacks would give.
 std::string ReaderSwapFolder(DatabankStore::State& state);
 
+// What is kept of the databank at `path`, which a look just saw as `info`
+// (with the stamp `stamp`), for the look-ups of a Query or a Set; nullptr
+// when nothing kept holds. What a write of ours left is first confirmed by
+// reading the file (see KeptReadings); the file then still has the stamp the
+// write left, so it has not been moved, and no rewrite has begun since.
+const IndexedContents* KeptContents(DatabankStore::State& state, const std::string& path,
+                                    const FileInfo& info, const std::string& stamp);
+
 // Remembers a value this process has just written: the write cache gets a
 // slot with `stamp`, the file's stamp after the write, and every older answer
 // for the same entry is forgotten in both caches.

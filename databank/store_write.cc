@@ -97,29 +97,6 @@ bool AlreadyRecorded(const FoundEntry& entry, const std::string& value) {
   return entry.found && EqualsIgnoreCase(EntryValue(entry.line.text), value);
 }
 
-// After an append or an inscription under our lock, where no rewrite can be
-// under way: the file is read back, between two looks at its stamp, and kept
-// as a reading of it, like a Query's. Programs that append or write in place
-// take no lock, so the file may hold more than this write knows of
-// (`expected`): what is read is what is kept. When it is what the write
-// expected, the expected contents are kept instead, with the index they
-// already carry.
-void KeepWhatTheWriteLeft(DatabankStore::State& state, const std::string& path,
-                          IndexedContents expected) {
-  Platform& platform = state.platform;
-  FileInfo before;
-  std::string read;
-  FileInfo after;
-  if (!platform.Stat(path, &before) || !platform.ReadAll(path, &read) ||
-      !platform.Stat(path, &after) || !SameFile(before, after) ||
-      after.size != static_cast<int64_t>(read.size())) {
-    return;
-  }
-  IndexedContents contents =
-      read == expected.text() ? std::move(expected) : IndexedContents(std::move(read));
-  state.kept.Keep(path, FileStampOf(after), after.id, ReaderSwapFolder(state), std::move(contents));
-}
-
 }  // namespace
 
 void DatabankStore::Set(const std::string& name, const std::string& key, const std::string& value) {
@@ -152,7 +129,7 @@ void DatabankStore::Set(const std::string& name, const std::string& key, const s
     }
     // Most registrations rewrite values the file already holds; they need
     // neither a write nor the lock.
-    kept = state.kept.Find(path, stamp, ReaderSwapFolder(state));
+    if (there_before) kept = KeptContents(state, path, before, stamp);
     if (kept == nullptr && !stamp.empty()) have_read = platform.ReadAll(path, &read);
     if ((kept != nullptr || have_read) &&
         AlreadyRecorded(kept != nullptr ? kept->Find(trimmed_key) : FindEntry(read, trimmed_key),
@@ -205,7 +182,14 @@ void DatabankStore::Set(const std::string& name, const std::string& key, const s
     lock.Disown();
     written.reset();
   }
-  if (written && edited && lock.held()) KeepWhatTheWriteLeft(state, path, std::move(contents));
+  // Under our lock no rewrite is under way: what this write expects the file
+  // to hold is kept with the stamp the write left, to be confirmed by one
+  // reading before it answers (programs that append or write in place take
+  // no lock, and may have changed the file meanwhile).
+  if (written && edited && lock.held() && !stamp_after.empty()) {
+    state.kept.Keep(path, stamp_after, now.id, ReaderSwapFolder(state), std::move(contents),
+                    /*unconfirmed=*/true);
+  }
   lock.Release();
   if (written) RecordWrite(state, path, trimmed_key, *written, stamp_after);
 }

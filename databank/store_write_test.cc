@@ -99,10 +99,10 @@ TEST_F(SetTest, SameSetTwiceIsSkippedByTheWriteCache) {
   store_.Set(kBank, "k", "v");
   EXPECT_EQ(platform().Calls(Op::kReadAll), 0);
   EXPECT_EQ(platform().Calls(Op::kCreateExclusive), 0);
-  // Letter case counts for the write cache: the file is looked at, in what
-  // this store's write left of it, and holds the value already.
+  // Letter case counts for the write cache: the file is looked at (what the
+  // write left, confirmed by one reading) and holds the value already.
   store_.Set(kBank, "k", "V");
-  EXPECT_EQ(platform().Calls(Op::kReadAll), 0);
+  EXPECT_EQ(platform().Calls(Op::kReadAll), 1);
   EXPECT_EQ(platform().Calls(Op::kCreateExclusive), 0);
   EXPECT_EQ(sandbox_.Read(kBank), "a=1\r\nk=v\r\n");
 }
