@@ -41,6 +41,8 @@
 namespace zel {
 namespace {
 
+using Names = WinePaths::Names;
+
 volatile sig_atomic_t close_requested = 0;
 
 void OnCloseSignal(int) { close_requested = 1; }
@@ -364,15 +366,15 @@ class PosixPlatform : public Platform {
 
   CreateResult CreateExclusive(const std::string& path) override {
     // The names as given first: mostly the folder exists with that spelling.
-    // Only when it is not found that way are the names matched.
+    // Only when a folder is not found that way are the names matched; a name
+    // that matches nothing is created as given.
     std::string posix;
-    if (!paths_.ToPosixAsGiven(path, &posix)) return CreateResult::kFailed;
-    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
-    int fd = open(posix.c_str(), flags, 0666);
-    if (fd < 0 && errno == ENOENT) {
-      if (!paths_.ToPosix(path, &posix)) return CreateResult::kFailed;
-      fd = open(posix.c_str(), flags, 0666);
-    }
+    int fd = -1;
+    const bool tried = paths_.WithPosixPath(path, &posix, [&fd](const std::string& at, Names) {
+      fd = open(at.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      return fd >= 0 || errno != ENOENT;
+    });
+    if (!tried) return CreateResult::kFailed;
     if (fd < 0) return errno == EEXIST ? CreateResult::kExists : CreateResult::kFailed;
     close(fd);
     // A file with the same name in other letters (there before, or created
@@ -469,10 +471,9 @@ class PosixPlatform : public Platform {
 
   bool RemoveFile(const std::string& path) override {
     std::string posix;
-    if (!paths_.ToPosixAsGiven(path, &posix)) return false;
-    if (unlink(posix.c_str()) == 0) return true;
-    bool found = false;
-    return paths_.ToPosixAfterMiss(path, &posix, &found) && found && unlink(posix.c_str()) == 0;
+    return paths_.WithPosixPath(path, &posix, [](const std::string& at, Names names) {
+      return names != Names::kUnmatched && unlink(at.c_str()) == 0;
+    });
   }
 
   std::vector<std::string> ListFolder(const std::string& folder) override {
@@ -598,14 +599,10 @@ class PosixPlatform : public Platform {
   // stat() of what `path` names, and its POSIX path when `posix_out` is given.
   bool StatPath(const std::string& path, struct stat* st, std::string* posix_out) {
     std::string posix;
-    if (!paths_.ToPosixAsGiven(path, &posix)) return false;
-    if (stat(posix.c_str(), st) != 0) {
-      bool found = false;
-      if (!paths_.ToPosixAfterMiss(path, &posix, &found) || !found ||
-          stat(posix.c_str(), st) != 0) {
-        return false;
-      }
-    }
+    const bool found = paths_.WithPosixPath(path, &posix, [st](const std::string& at, Names names) {
+      return names != Names::kUnmatched && stat(at.c_str(), st) == 0;
+    });
+    if (!found) return false;
     if (posix_out != nullptr) *posix_out = std::move(posix);
     return true;
   }
@@ -614,13 +611,16 @@ class PosixPlatform : public Platform {
   // only when no name of any letter case matches: the first try never creates.
   int OpenPath(const std::string& path, int flags) {
     std::string posix;
-    if (!paths_.ToPosixAsGiven(path, &posix)) return -1;
-    int fd = open(posix.c_str(), flags & ~O_CREAT);
-    if (fd >= 0) return fd;
-    bool found = false;
-    if (!paths_.ToPosixAfterMiss(path, &posix, &found)) return -1;
-    if (!found && (flags & O_CREAT) == 0) return -1;
-    return open(posix.c_str(), flags, 0666);
+    int fd = -1;
+    paths_.WithPosixPath(path, &posix, [&fd, flags](const std::string& at, Names names) {
+      if (names == Names::kAsGiven) {
+        fd = open(at.c_str(), flags & ~O_CREAT);
+      } else if (names == Names::kMatched || (flags & O_CREAT) != 0) {
+        fd = open(at.c_str(), flags, 0666);
+      }
+      return fd >= 0;
+    });
+    return fd;
   }
 
   // The POSIX path of the program file named by `windows_path`; "" when

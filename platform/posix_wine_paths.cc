@@ -304,11 +304,6 @@ bool WinePaths::ToPosix(std::string_view windows_path, std::string* posix_path) 
   return Map(windows_path, false, posix_path, nullptr);
 }
 
-bool WinePaths::ToPosixAfterMiss(std::string_view windows_path, std::string* posix_path,
-                                 bool* all_found) const {
-  return Map(windows_path, true, posix_path, all_found);
-}
-
 bool WinePaths::Map(std::string_view windows_path, bool missing_as_given, std::string* posix_path,
                     bool* all_found) const {
   if (all_found != nullptr) *all_found = true;
