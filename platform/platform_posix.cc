@@ -4,8 +4,7 @@
 // text crosses the edge in Windows-1252 <-> UTF-8 (posix_codepage.h).
 //
 // What stands in for the Windows desktop:
-// - There is no window: CreateMainWindow and SetWindowCaption only remember
-//   the caption.
+// - There is no window: CreateMainWindow and SetWindowCaption do nothing.
 // - "Closing the window" is SIGTERM, SIGINT or SIGHUP. Once a close handler is
 //   set, these signals only raise a flag; the handler runs in the next
 //   PumpMessages, as a window message would. Until then the signals keep
@@ -64,14 +63,21 @@ void InstallCloseSignals() {
   }
 }
 
+// Makes the system call `call` again as long as it fails with EINTR (a
+// signal came before it did anything); returns its last result.
+template <typename Call>
+auto RetryOnEintr(Call call) {
+  for (;;) {
+    auto result = call();
+    if (result >= 0 || errno != EINTR) return result;
+  }
+}
+
 // Writes all of `data`, going on after partial writes and interruptions.
 bool WriteFully(int fd, std::string_view data) {
   while (!data.empty()) {
-    ssize_t written = write(fd, data.data(), data.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
+    ssize_t written = RetryOnEintr([&] { return write(fd, data.data(), data.size()); });
+    if (written < 0) return false;
     data.remove_prefix(static_cast<size_t>(written));
   }
   return true;
@@ -79,11 +85,8 @@ bool WriteFully(int fd, std::string_view data) {
 
 bool WriteFullyAt(int fd, std::string_view data, off_t offset) {
   while (!data.empty()) {
-    ssize_t written = pwrite(fd, data.data(), data.size(), offset);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
+    ssize_t written = RetryOnEintr([&] { return pwrite(fd, data.data(), data.size(), offset); });
+    if (written < 0) return false;
     data.remove_prefix(static_cast<size_t>(written));
     offset += written;
   }
@@ -100,10 +103,10 @@ bool ReadFully(int fd, std::string* contents) {
   contents->resize(room);
   for (;;) {
     if (have == contents->size()) contents->resize(have + std::max(have, room));
-    ssize_t got = read(fd, &(*contents)[have], contents->size() - have);
+    ssize_t got =
+        RetryOnEintr([&] { return read(fd, &(*contents)[have], contents->size() - have); });
     if (got == 0) break;
     if (got < 0) {
-      if (errno == EINTR) continue;
       contents->clear();
       return false;
     }
@@ -138,8 +141,7 @@ bool TakeAppendLock(int fd) {
   int waited_ms = 0;
   int pause_ms = 1;
   for (;;) {
-    if (fcntl(fd, F_SETLK, &lock) == 0) return true;
-    if (errno == EINTR) continue;
+    if (RetryOnEintr([&] { return fcntl(fd, F_SETLK, &lock); }) == 0) return true;
     if (errno != EACCES && errno != EAGAIN) return true;  // no locking here
     if (waited_ms >= kAppendLockWaitMs || close_requested) return false;
     PauseMs(pause_ms);
@@ -207,8 +209,7 @@ bool CopyOnto(const std::string& from, const std::string& to) {
   bool ok = true;
   char buffer[65536];
   for (;;) {
-    ssize_t got = read(in, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
+    ssize_t got = RetryOnEintr([&] { return read(in, buffer, sizeof buffer); });
     if (got <= 0) {
       ok = got == 0;
       break;
@@ -235,9 +236,9 @@ class PosixUpdateFile : public UpdateFile {
     out->resize(n);
     size_t filled = 0;
     while (filled < n) {
-      ssize_t got =
-          pread(fd_, out->data() + filled, n - filled, static_cast<off_t>(offset + filled));
-      if (got < 0 && errno == EINTR) continue;
+      ssize_t got = RetryOnEintr([&] {
+        return pread(fd_, out->data() + filled, n - filled, static_cast<off_t>(offset + filled));
+      });
       if (got < 0) {
         out->clear();
         return false;
@@ -574,8 +575,8 @@ class PosixPlatform : public Platform {
   }
 
   // ---- User interface ----------------------------------------------------
-  void CreateMainWindow(const std::string& caption) override { caption_ = caption; }
-  void SetWindowCaption(const std::string& caption) override { caption_ = caption; }
+  void CreateMainWindow(const std::string& /*caption*/) override {}
+  void SetWindowCaption(const std::string& /*caption*/) override {}
 
   void SetCloseHandler(std::function<void()> handler) override {
     close_handler_ = std::move(handler);
@@ -641,7 +642,6 @@ class PosixPlatform : public Platform {
   bool arguments_whole_ = true;
   std::string program_path_;
   bool program_path_known_ = false;
-  std::string caption_;
   std::function<void()> close_handler_;
   bool signals_installed_ = false;
 };
