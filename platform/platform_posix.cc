@@ -4,8 +4,7 @@
 // text crosses the edge in Windows-1252 <-> UTF-8 (posix_codepage.h).
 //
 // What stands in for the Windows desktop:
-// - There is no window: CreateMainWindow and SetWindowCaption only remember
-//   the caption.
+// - There is no window: CreateMainWindow and SetWindowCaption do nothing.
 // - "Closing the window" is SIGTERM, SIGINT or SIGHUP. Once a close handler is
 //   set, these signals only raise a flag; the handler runs in the next
 //   PumpMessages, as a window message would. Until then the signals keep
@@ -41,6 +40,8 @@
 namespace zel {
 namespace {
 
+using Names = WinePaths::Names;
+
 volatile sig_atomic_t close_requested = 0;
 
 void OnCloseSignal(int) { close_requested = 1; }
@@ -62,14 +63,21 @@ void InstallCloseSignals() {
   }
 }
 
+// Makes the system call `call` again as long as it fails with EINTR (a
+// signal came before it did anything); returns its last result.
+template <typename Call>
+auto RetryOnEintr(Call call) {
+  for (;;) {
+    auto result = call();
+    if (result >= 0 || errno != EINTR) return result;
+  }
+}
+
 // Writes all of `data`, going on after partial writes and interruptions.
 bool WriteFully(int fd, std::string_view data) {
   while (!data.empty()) {
-    ssize_t written = write(fd, data.data(), data.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
+    ssize_t written = RetryOnEintr([&] { return write(fd, data.data(), data.size()); });
+    if (written < 0) return false;
     data.remove_prefix(static_cast<size_t>(written));
   }
   return true;
@@ -77,11 +85,8 @@ bool WriteFully(int fd, std::string_view data) {
 
 bool WriteFullyAt(int fd, std::string_view data, off_t offset) {
   while (!data.empty()) {
-    ssize_t written = pwrite(fd, data.data(), data.size(), offset);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
+    ssize_t written = RetryOnEintr([&] { return pwrite(fd, data.data(), data.size(), offset); });
+    if (written < 0) return false;
     data.remove_prefix(static_cast<size_t>(written));
     offset += written;
   }
@@ -98,10 +103,10 @@ bool ReadFully(int fd, std::string* contents) {
   contents->resize(room);
   for (;;) {
     if (have == contents->size()) contents->resize(have + std::max(have, room));
-    ssize_t got = read(fd, &(*contents)[have], contents->size() - have);
+    ssize_t got =
+        RetryOnEintr([&] { return read(fd, &(*contents)[have], contents->size() - have); });
     if (got == 0) break;
     if (got < 0) {
-      if (errno == EINTR) continue;
       contents->clear();
       return false;
     }
@@ -136,8 +141,7 @@ bool TakeAppendLock(int fd) {
   int waited_ms = 0;
   int pause_ms = 1;
   for (;;) {
-    if (fcntl(fd, F_SETLK, &lock) == 0) return true;
-    if (errno == EINTR) continue;
+    if (RetryOnEintr([&] { return fcntl(fd, F_SETLK, &lock); }) == 0) return true;
     if (errno != EACCES && errno != EAGAIN) return true;  // no locking here
     if (waited_ms >= kAppendLockWaitMs || close_requested) return false;
     PauseMs(pause_ms);
@@ -205,8 +209,7 @@ bool CopyOnto(const std::string& from, const std::string& to) {
   bool ok = true;
   char buffer[65536];
   for (;;) {
-    ssize_t got = read(in, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
+    ssize_t got = RetryOnEintr([&] { return read(in, buffer, sizeof buffer); });
     if (got <= 0) {
       ok = got == 0;
       break;
@@ -233,9 +236,9 @@ class PosixUpdateFile : public UpdateFile {
     out->resize(n);
     size_t filled = 0;
     while (filled < n) {
-      ssize_t got =
-          pread(fd_, out->data() + filled, n - filled, static_cast<off_t>(offset + filled));
-      if (got < 0 && errno == EINTR) continue;
+      ssize_t got = RetryOnEintr([&] {
+        return pread(fd_, out->data() + filled, n - filled, static_cast<off_t>(offset + filled));
+      });
       if (got < 0) {
         out->clear();
         return false;
@@ -364,15 +367,15 @@ class PosixPlatform : public Platform {
 
   CreateResult CreateExclusive(const std::string& path) override {
     // The names as given first: mostly the folder exists with that spelling.
-    // Only when it is not found that way are the names matched.
+    // Only when a folder is not found that way are the names matched; a name
+    // that matches nothing is created as given.
     std::string posix;
-    if (!paths_.ToPosixAsGiven(path, &posix)) return CreateResult::kFailed;
-    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
-    int fd = open(posix.c_str(), flags, 0666);
-    if (fd < 0 && errno == ENOENT) {
-      if (!paths_.ToPosix(path, &posix)) return CreateResult::kFailed;
-      fd = open(posix.c_str(), flags, 0666);
-    }
+    int fd = -1;
+    const bool tried = paths_.WithPosixPath(path, &posix, [&fd](const std::string& at, Names) {
+      fd = open(at.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      return fd >= 0 || errno != ENOENT;
+    });
+    if (!tried) return CreateResult::kFailed;
     if (fd < 0) return errno == EEXIST ? CreateResult::kExists : CreateResult::kFailed;
     close(fd);
     // A file with the same name in other letters (there before, or created
@@ -469,10 +472,9 @@ class PosixPlatform : public Platform {
 
   bool RemoveFile(const std::string& path) override {
     std::string posix;
-    if (!paths_.ToPosixAsGiven(path, &posix)) return false;
-    if (unlink(posix.c_str()) == 0) return true;
-    bool found = false;
-    return paths_.ToPosixAfterMiss(path, &posix, &found) && found && unlink(posix.c_str()) == 0;
+    return paths_.WithPosixPath(path, &posix, [](const std::string& at, Names names) {
+      return names != Names::kUnmatched && unlink(at.c_str()) == 0;
+    });
   }
 
   std::vector<std::string> ListFolder(const std::string& folder) override {
@@ -573,8 +575,8 @@ class PosixPlatform : public Platform {
   }
 
   // ---- User interface ----------------------------------------------------
-  void CreateMainWindow(const std::string& caption) override { caption_ = caption; }
-  void SetWindowCaption(const std::string& caption) override { caption_ = caption; }
+  void CreateMainWindow(const std::string& /*caption*/) override {}
+  void SetWindowCaption(const std::string& /*caption*/) override {}
 
   void SetCloseHandler(std::function<void()> handler) override {
     close_handler_ = std::move(handler);
@@ -598,14 +600,10 @@ class PosixPlatform : public Platform {
   // stat() of what `path` names, and its POSIX path when `posix_out` is given.
   bool StatPath(const std::string& path, struct stat* st, std::string* posix_out) {
     std::string posix;
-    if (!paths_.ToPosixAsGiven(path, &posix)) return false;
-    if (stat(posix.c_str(), st) != 0) {
-      bool found = false;
-      if (!paths_.ToPosixAfterMiss(path, &posix, &found) || !found ||
-          stat(posix.c_str(), st) != 0) {
-        return false;
-      }
-    }
+    const bool found = paths_.WithPosixPath(path, &posix, [st](const std::string& at, Names names) {
+      return names != Names::kUnmatched && stat(at.c_str(), st) == 0;
+    });
+    if (!found) return false;
     if (posix_out != nullptr) *posix_out = std::move(posix);
     return true;
   }
@@ -614,13 +612,16 @@ class PosixPlatform : public Platform {
   // only when no name of any letter case matches: the first try never creates.
   int OpenPath(const std::string& path, int flags) {
     std::string posix;
-    if (!paths_.ToPosixAsGiven(path, &posix)) return -1;
-    int fd = open(posix.c_str(), flags & ~O_CREAT);
-    if (fd >= 0) return fd;
-    bool found = false;
-    if (!paths_.ToPosixAfterMiss(path, &posix, &found)) return -1;
-    if (!found && (flags & O_CREAT) == 0) return -1;
-    return open(posix.c_str(), flags, 0666);
+    int fd = -1;
+    paths_.WithPosixPath(path, &posix, [&fd, flags](const std::string& at, Names names) {
+      if (names == Names::kAsGiven) {
+        fd = open(at.c_str(), flags & ~O_CREAT);
+      } else if (names == Names::kMatched || (flags & O_CREAT) != 0) {
+        fd = open(at.c_str(), flags, 0666);
+      }
+      return fd >= 0;
+    });
+    return fd;
   }
 
   // The POSIX path of the program file named by `windows_path`; "" when
@@ -641,7 +642,6 @@ class PosixPlatform : public Platform {
   bool arguments_whole_ = true;
   std::string program_path_;
   bool program_path_known_ = false;
-  std::string caption_;
   std::function<void()> close_handler_;
   bool signals_installed_ = false;
 };

@@ -29,12 +29,7 @@ std::string DriveName(std::string_view windows_path) {
   return {static_cast<char>(windows_path[0] & ~0x20), ':'};
 }
 
-std::string Join(const std::string& dir, const std::string& name) {
-  if (!dir.empty() && dir.back() == '/') return dir + name;
-  return dir + "/" + name;
-}
-
-// Join in place.
+// Appends `name` to the folder path `dir`, with one "/" between them.
 void AppendName(std::string* dir, std::string_view name) {
   if (dir->empty() || dir->back() != '/') dir->push_back('/');
   dir->append(name);
@@ -101,10 +96,10 @@ std::string Resolved(const std::string& absolute) {
       absolute, [](char c) { return c == '/'; }, &parts);
   for (size_t keep = parts.size(); keep-- > 0;) {
     std::string head = "/";
-    for (size_t k = 0; k < keep; ++k) head = Join(head, parts[k]);
+    for (size_t k = 0; k < keep; ++k) AppendName(&head, parts[k]);
     std::string real = RealPath(head);
     if (real.empty()) continue;
-    for (size_t k = keep; k < parts.size(); ++k) real = Join(real, parts[k]);
+    for (size_t k = keep; k < parts.size(); ++k) AppendName(&real, parts[k]);
     return real;
   }
   return absolute;
@@ -141,8 +136,10 @@ std::string FindCaseVariantIn(const std::string& dir, const std::string& name,
 // when it exists, else one that differs only in letter case; "" when none.
 std::string FindEntry(const std::string& dir, const std::string& name) {
   std::string exact = Utf8FromAnsi(name);
+  std::string path = dir;
+  AppendName(&path, exact);
   struct stat st;
-  if (lstat(Join(dir, exact).c_str(), &st) == 0) return exact;
+  if (lstat(path.c_str(), &st) == 0) return exact;
   return FindCaseVariantIn(dir, name, exact);
 }
 
@@ -304,11 +301,6 @@ bool WinePaths::ToPosix(std::string_view windows_path, std::string* posix_path) 
   return Map(windows_path, false, posix_path, nullptr);
 }
 
-bool WinePaths::ToPosixAfterMiss(std::string_view windows_path, std::string* posix_path,
-                                 bool* all_found) const {
-  return Map(windows_path, true, posix_path, all_found);
-}
-
 bool WinePaths::Map(std::string_view windows_path, bool missing_as_given, std::string* posix_path,
                     bool* all_found) const {
   if (all_found != nullptr) *all_found = true;
@@ -404,7 +396,11 @@ std::string WinePaths::StoredWindowsPath(std::string_view windows_path) const {
 std::string WinePaths::ToWindows(std::string_view posix_path) const {
   if (posix_path.empty()) return "";
   std::string absolute(posix_path);
-  if (absolute[0] != '/') absolute = Join(CurrentDirectory(), absolute);
+  if (absolute[0] != '/') {
+    std::string here = CurrentDirectory();
+    AppendName(&here, absolute);
+    absolute = std::move(here);
+  }
   return ToWindowsResolved(Resolved(absolute));
 }
 

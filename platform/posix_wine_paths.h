@@ -41,6 +41,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zel {
@@ -57,18 +58,32 @@ class WinePaths {
   // drive is missing or the name has no place on Linux.
   bool ToPosix(std::string_view windows_path, std::string* posix_path) const;
 
-  // The POSIX path with every name as given, without looking at the disk
-  // beyond the drive: what ToPosix gives whenever that path exists. False
-  // where ToPosix is false. Lets a caller try an operation on it first and map
-  // the name only when that finds nothing.
-  bool ToPosixAsGiven(std::string_view windows_path, std::string* posix_path) const;
+  // How the names of the path given to an attempt (see WithPosixPath) were
+  // found.
+  enum class Names {
+    kAsGiven,    // every name as given; nothing looked at beyond the drive
+    kMatched,    // each name matched an entry on disk, without regard to case
+    kUnmatched,  // some name matched no entry: nothing is there (a new file may be)
+  };
 
-  // ToPosix after an operation on ToPosixAsGiven's path found nothing: the
-  // same answer without looking at that path again. `*all_found` is false when
-  // some name matched no entry: then nothing is there to act on (unless the
-  // operation creates it).
-  bool ToPosixAfterMiss(std::string_view windows_path, std::string* posix_path,
-                        bool* all_found) const;
+  // Runs `attempt(posix_path, names)` (returning bool) on the POSIX path of
+  // `windows_path` with every name as given, which is what ToPosix gives
+  // whenever that path exists, so that an existing path costs no folder
+  // reads. When `attempt` returns false (it found nothing there), the names
+  // are matched without regard to case as ToPosix does, without looking at
+  // the path as given again, and `attempt` runs once more on the result; it
+  // decides from `names` what it may do there. Returns what the last attempt
+  // returned; false without an attempt when the path has no place on Linux.
+  // `*posix_path` is the path of the last attempt.
+  template <typename Attempt>
+  bool WithPosixPath(std::string_view windows_path, std::string* posix_path,
+                     Attempt&& attempt) const {
+    if (!ToPosixAsGiven(windows_path, posix_path)) return false;
+    if (attempt(std::as_const(*posix_path), Names::kAsGiven)) return true;
+    bool all_found = false;
+    if (!Map(windows_path, true, posix_path, &all_found)) return false;
+    return attempt(std::as_const(*posix_path), all_found ? Names::kMatched : Names::kUnmatched);
+  }
 
   // The Windows path (Windows-1252) for a POSIX path (UTF-8), absolute or
   // relative to the current directory. Symbolic links are resolved; a part
@@ -86,8 +101,6 @@ class WinePaths {
   // The folder of drive `letter` (any case) as a path that leads to it, not
   // resolved; "" when the drive is missing.
   std::string DriveFolder(char letter) const;
-
-  const std::string& prefix() const { return prefix_; }
 
  private:
   // What is known of one drive letter.
@@ -110,7 +123,13 @@ class WinePaths {
   bool Split(std::string_view windows_path, std::string* base,
              std::vector<std::string>* parts) const;
 
-  // ToPosix; `missing_as_given` skips the look at the path as given.
+  // The POSIX path with every name as given, without looking at the disk
+  // beyond the drive. False where ToPosix is false.
+  bool ToPosixAsGiven(std::string_view windows_path, std::string* posix_path) const;
+
+  // ToPosix; `missing_as_given` skips the look at the path as given (the
+  // caller has just found nothing there). `*all_found` is false when some
+  // name matched no entry.
   bool Map(std::string_view windows_path, bool missing_as_given, std::string* posix_path,
            bool* all_found) const;
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "platform/posix_test_prefix.h"
 
@@ -79,33 +80,68 @@ TEST_F(WinePathsTest, MapsDrivesAndMatchesComponentsWithoutRegardToCase) {
   for (const Case& k : cases) EXPECT_EQ(Posix(k.windows), k.posix) << k.windows;
 }
 
-TEST_F(WinePathsTest, AsGivenPathKeepsEveryNameAndAfterAMissMatchesWithoutRegardToCase) {
+TEST_F(WinePathsTest, AttemptsThePathAsGivenThenWithNamesMatchedWithoutRegardToCase) {
+  using Names = WinePaths::Names;
+  // Each attempt seen: the path it was given and how its names were found.
+  struct Attempt {
+    std::string posix;
+    Names names;
+    bool operator==(const Attempt& other) const {
+      return posix == other.posix && names == other.names;
+    }
+  };
+  auto attempts_for = [&](const std::string& windows, bool found_as_given, bool* result,
+                          std::string* last) {
+    std::vector<Attempt> seen;
+    *result = paths_.WithPosixPath(windows, last, [&](const std::string& at, Names names) {
+      seen.push_back({at, names});
+      return names == Names::kAsGiven ? found_as_given : true;
+    });
+    return seen;
+  };
+
   const std::string c = box_.via_c();
   struct Case {
     std::string windows;
     std::string as_given;
-    std::string after_miss;
-    bool all_found;
+    std::string matched;
+    Names names;
   } cases[] = {
-      {"C:\\cluster\\status", c + "/cluster/status", c + "/Cluster/STATUS", true},
-      {"C:\\Cluster\\.\\x\\..\\ab", c + "/Cluster/ab", c + "/Cluster/ab", true},
-      {"C:\\Cluster\\New", c + "/Cluster/New", c + "/Cluster/New", false},
-      {"C:\\CLUSTER\\new\\x", c + "/CLUSTER/new/x", c + "/Cluster/new/x", false},
-      {"C:\\caf\xE9", c + "/caf\xC3\xA9", c + "/CAF\xC3\x89", true},
+      {"C:\\cluster\\status", c + "/cluster/status", c + "/Cluster/STATUS", Names::kMatched},
+      {"C:\\Cluster\\.\\x\\..\\ab", c + "/Cluster/ab", c + "/Cluster/ab", Names::kMatched},
+      {"C:\\Cluster\\New", c + "/Cluster/New", c + "/Cluster/New", Names::kUnmatched},
+      {"C:\\CLUSTER\\new\\x", c + "/CLUSTER/new/x", c + "/Cluster/new/x", Names::kUnmatched},
+      {"C:\\caf\xE9", c + "/caf\xC3\xA9", c + "/CAF\xC3\x89", Names::kMatched},
   };
   for (const Case& k : cases) {
-    std::string posix;
-    ASSERT_TRUE(paths_.ToPosixAsGiven(k.windows, &posix)) << k.windows;
-    EXPECT_EQ(posix, k.as_given) << k.windows;
-    bool all_found = !k.all_found;
-    ASSERT_TRUE(paths_.ToPosixAfterMiss(k.windows, &posix, &all_found)) << k.windows;
-    EXPECT_EQ(posix, k.after_miss) << k.windows;
-    EXPECT_EQ(all_found, k.all_found) << k.windows;
+    bool result = false;
+    std::string last;
+    // Found at once: the names are never matched.
+    EXPECT_EQ(attempts_for(k.windows, true, &result, &last),
+              (std::vector<Attempt>{{k.as_given, Names::kAsGiven}}))
+        << k.windows;
+    EXPECT_TRUE(result) << k.windows;
+    EXPECT_EQ(last, k.as_given) << k.windows;
+    // Nothing there as given: once more with the names matched.
+    EXPECT_EQ(attempts_for(k.windows, false, &result, &last),
+              (std::vector<Attempt>{{k.as_given, Names::kAsGiven}, {k.matched, k.names}}))
+        << k.windows;
+    EXPECT_TRUE(result) << k.windows;
+    EXPECT_EQ(last, k.matched) << k.windows;
   }
-  std::string posix;
-  bool all_found;
-  EXPECT_FALSE(paths_.ToPosixAsGiven("Q:\\x", &posix));
-  EXPECT_FALSE(paths_.ToPosixAfterMiss("\\\\server\\share", &posix, &all_found));
+
+  // The last attempt's answer is the result.
+  std::string last;
+  EXPECT_FALSE(paths_.WithPosixPath("C:\\cluster\\status", &last,
+                                    [](const std::string&, Names) { return false; }));
+  EXPECT_EQ(last, c + "/Cluster/STATUS");
+
+  // No place on Linux: no attempt.
+  for (const char* windows : {"Q:\\x", "\\\\server\\share"}) {
+    bool result = true;
+    EXPECT_TRUE(attempts_for(windows, false, &result, &last).empty()) << windows;
+    EXPECT_FALSE(result) << windows;
+  }
 }
 
 TEST_F(WinePathsTest, NamesAreLookedAtAgainEachTimeButDrivesOnce) {
