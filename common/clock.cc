@@ -12,8 +12,6 @@ float TimeOfDay(const LocalTime& t) {
   return static_cast<float>(seconds);
 }
 
-float TimeOfDay(Platform& platform) { return TimeOfDay(platform.Now()); }
-
 std::string DateText(const LocalTime& t) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", t.month, t.day, t.year);

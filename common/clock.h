@@ -11,12 +11,21 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/platform.h"
-
 namespace zel {
 
+// Local civil date and time, as the desktop clock shows it (the platform's
+// Now()).
+struct LocalTime {
+  int year = 2000;
+  int month = 1;  // 1..12
+  int day = 1;    // 1..31
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int nanosecond = 0;
+};
+
 // Seconds since midnight with fractions, single precision.
-float TimeOfDay(Platform& platform);
 float TimeOfDay(const LocalTime& t);
 
 // "MM-DD-YYYY" and "hh:mm:ss".

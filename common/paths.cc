@@ -14,6 +14,4 @@ std::string LastComponent(std::string_view path) {
   return std::string(path.substr(slash + 1));
 }
 
-std::string ProgramDirectory(Platform& platform) { return DirectoryPart(platform.ProgramPath()); }
-
 }  // namespace zel

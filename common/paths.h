@@ -5,8 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
-
 namespace zel {
 
 // Text before the last "\" ("C:\Cluster" for "C:\Cluster\Kesta.exe"); "" when
@@ -14,8 +12,6 @@ namespace zel {
 std::string DirectoryPart(std::string_view path);
 // Text after the last "\" (the whole text when there is none).
 std::string LastComponent(std::string_view path);
-// The folder that holds the program file; "" when the platform cannot tell.
-std::string ProgramDirectory(Platform& platform);
 
 }  // namespace zel
 

@@ -1,7 +1,7 @@
 #include "databank/io_log.h"
 
 #include "common/clock.h"
-#include "common/paths.h"
+#include "platform/program_directory.h"
 
 namespace zel {
 

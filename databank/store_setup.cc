@@ -4,10 +4,10 @@
 // is read relative to the program's folder, and a name that then begins with
 // "\" relative to the shared temporary directory. The first resolution of a
 // process runs the set-up, which finds that directory.
-#include "common/paths.h"
 #include "common/text.h"
 #include "databank/store.h"
 #include "databank/store_state.h"
+#include "platform/program_directory.h"
 
 namespace zel {
 namespace {

@@ -1,9 +1,9 @@
 #include "interface/interface_files.h"
 
 #include "common/clock.h"
-#include "common/paths.h"
 #include "common/text.h"
 #include "databank/io_log.h"
+#include "platform/program_directory.h"
 
 namespace zel {
 namespace {

@@ -29,18 +29,9 @@
 #include <string_view>
 #include <vector>
 
-namespace zel {
+#include "common/clock.h"  // LocalTime
 
-// Local civil date and time, as the desktop clock shows it.
-struct LocalTime {
-  int year = 2000;
-  int month = 1;  // 1..12
-  int day = 1;    // 1..31
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
-  int nanosecond = 0;
-};
+namespace zel {
 
 // Which file a name leads to: the volume, the file's number on it, and a
 // time that tells apart two files that got the same number one after the

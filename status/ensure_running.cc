@@ -1,9 +1,7 @@
 // Making sure another cluster program runs: start it once from its registered
 // command line and wait, in one-second passes that keep processing messages,
 // until its own registration marks it running.
-#include <cmath>
-
-#include "common/clock.h"
+#include "status/one_second_pass.h"
 #include "status/registry.h"
 
 namespace zel {
@@ -20,15 +18,9 @@ bool StatusRegistry::EnsureRunningWithin(const std::string& app, int state, int*
   if (IsApplicationRunning(app)) return true;
   for (;;) {
     if (passes_left != nullptr && (*passes_left)-- <= 0) return false;
-    const int mark = RoundToEvenSecond(TimeOfDay(platform_));
+    const int mark = PassMark(platform_);
     ForgetRunningState(app);
-    // The absolute difference ends a pass that crosses midnight early
-    // instead of stalling it.
-    for (;;) {
-      platform_.PumpMessages();
-      if (std::fabs(static_cast<double>(TimeOfDay(platform_)) - mark) >= 1.0) break;
-      platform_.SleepMs(kPollMs);
-    }
+    WaitOutPass(platform_, mark, PassMessages::kProcess, kPollMs);
     if (IsApplicationRunning(app)) return true;
   }
 }

@@ -2,9 +2,7 @@
 // the maintenance program "Mendra" is installed and the databank has grown
 // past 30 KB, the user is warned, "Mendra" is started and the start-up waits
 // until it has finished and the databank is below 50 KB.
-#include <cmath>
-
-#include "common/clock.h"
+#include "status/one_second_pass.h"
 #include "status/registry.h"
 
 namespace zel {
@@ -52,17 +50,16 @@ void StatusRegistry::MaintainStatusSize() {
   int passes_left = kMaintenancePasses;
   bool gave_up = !EnsureRunningWithin(kMaintenanceApp, kShowMinNoActivate, &passes_left);
   // Passes until "Mendra" has stopped and the databank is small enough. No
-  // messages are processed here: the start-up is held as a whole.
-  double mark = 0;
+  // messages are processed here: the start-up is held as a whole. The mark 0
+  // ends the first pass at once, except in the first second after midnight.
+  int mark = 0;
   while (!gave_up) {
     if (passes_left-- <= 0) {
       gave_up = true;
       break;
     }
-    while (std::fabs(static_cast<double>(TimeOfDay(platform_)) - mark) < 1.0) {
-      platform_.SleepMs(kPollMs);
-    }
-    mark = RoundToEvenSecond(TimeOfDay(platform_));
+    WaitOutPass(platform_, mark, PassMessages::kHold, kPollMs);
+    mark = PassMark(platform_);
     if (StatusFileLength(&length) && length >= kResumeLimit) continue;
     // "Mendra" may unregister within the second of an earlier read and
     // without changing the file's length; read its state from the file.
