@@ -2,6 +2,8 @@
 
 #include "common/text.h"
 #include "databank/bank_listing.h"
+#include "databank/entry_format.h"
+#include "databank/file_locations.h"
 #include "databank/store.h"
 #include "databank/swap_files.h"
 #include "databank/swap_lock.h"
@@ -53,9 +55,14 @@ std::string ArgumentProblem(const std::string& command, const std::vector<std::s
   if (command == "list") return "";
   const std::string& key = args[2];
   if (Trim(key).empty()) return "the key is empty.";
-  if (key.find('=') != std::string::npos) return "a key cannot contain '='.";
-  if (HasLineBreak(key) || (command == "set" && HasLineBreak(args[3]))) {
-    return "keys and values cannot contain line breaks.";
+  switch (RefuseEntry(key, command == "set" ? std::string_view(args[3]) : std::string_view())) {
+    case EntryRefusal::kKeyHasEquals:
+      return "a key cannot contain '='.";
+    case EntryRefusal::kKeyHasLineBreak:
+    case EntryRefusal::kValueHasLineBreak:
+      return "keys and values cannot contain line breaks.";
+    case EntryRefusal::kNone:
+      break;
   }
   return "";
 }
@@ -128,7 +135,7 @@ int List(Platform& platform, const std::string& name) {
 
 int Locks(Platform& platform) {
   DatabankStore store(platform);
-  store.ResolveDatabankPath("C:\\FileLoc");  // runs the set-up, which finds TempDir
+  store.ResolveDatabankPath(kFileLocationDatabank);  // runs the set-up, which finds TempDir
   const std::string& temp_dir = store.TempDir();
   std::string text = "Swap files in " + temp_dir + " (time-out " +
                      std::to_string(kSwapTimeoutMs / 1000) + " s):\n";

@@ -91,6 +91,13 @@ std::string KeptLines(std::string_view contents, std::string_view key) {
   return kept;
 }
 
+EntryRefusal RefuseEntry(std::string_view key, std::string_view value) {
+  if (key.find('=') != std::string_view::npos) return EntryRefusal::kKeyHasEquals;
+  if (HasLineBreak(key)) return EntryRefusal::kKeyHasLineBreak;
+  if (HasLineBreak(value)) return EntryRefusal::kValueHasLineBreak;
+  return EntryRefusal::kNone;
+}
+
 std::string EntryLine(std::string_view key, std::string_view value) {
   std::string line;
   line.reserve(key.size() + value.size() + 3);

@@ -54,6 +54,12 @@ std::string KeptLines(std::string_view contents, std::string_view key);
 // The line the store writes for an entry: key "=" value CR LF.
 std::string EntryLine(std::string_view key, std::string_view value);
 
+// Why a key and value cannot be written as an entry, the first that applies:
+// "=" in a key would make another key, a line break in either would split the
+// line and forge or damage entries. Each caller words its own message.
+enum class EntryRefusal { kNone, kKeyHasEquals, kKeyHasLineBreak, kValueHasLineBreak };
+EntryRefusal RefuseEntry(std::string_view key, std::string_view value);
+
 // The first entry of a key in a file's contents.
 struct FoundEntry {
   bool found = false;

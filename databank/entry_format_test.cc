@@ -168,6 +168,32 @@ TEST(EntryFormatTest, FindEntryAgreesWithTheLineByLineRule) {
   }
 }
 
+TEST(EntryFormatTest, RefusesKeysWithEqualsAndLineBreaksInKeysOrValues) {
+  struct Case {
+    const char* key;
+    const char* value;
+    EntryRefusal refusal;
+  };
+  const Case cases[] = {
+      {"key", "value", EntryRefusal::kNone},
+      {"key", "a=b", EntryRefusal::kNone},  // "=" is fine in a value
+      {"key", "", EntryRefusal::kNone},
+      {"k\tey", "v\talue", EntryRefusal::kNone},
+      {"a=b", "value", EntryRefusal::kKeyHasEquals},
+      {"=", "", EntryRefusal::kKeyHasEquals},
+      {"a\rb", "value", EntryRefusal::kKeyHasLineBreak},
+      {"a\nb", "value", EntryRefusal::kKeyHasLineBreak},
+      {"key", "a\r\nb", EntryRefusal::kValueHasLineBreak},
+      {"key", "\n", EntryRefusal::kValueHasLineBreak},
+      {"a=\nb", "c\nd", EntryRefusal::kKeyHasEquals},  // the first reason that applies
+      {"a\nb", "c\nd", EntryRefusal::kKeyHasLineBreak},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " / " + c.value);
+    EXPECT_EQ(RefuseEntry(c.key, c.value), c.refusal);
+  }
+}
+
 TEST(EntryFormatTest, KeptLinesAreWrittenUnchangedWithCrLf) {
   EXPECT_EQ(KeptLines("foreign\n\r\nk=1\r\nx=1   \r\n=y\r\nz=\r\nb=a=\r\nK=3", "k"),
             "foreign\r\nx=1   \r\nb=a=\r\n");

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "databank/file_locations.h"
 #include "platform/platform.h"
 
 namespace zel {
@@ -61,6 +62,20 @@ class DatabankStore {
  private:
   std::unique_ptr<State> state_;
 };
+
+// The temporary folder when the file-location databank names none: the first
+// of the "ZEL", "TEMP" and "TMP" environment variables that is set (not
+// empty; a value of spaces counts), else the program's folder.
+std::string FallbackTempDir(Platform& platform);
+
+// Finds the temporary folder as a set-up does, into `*temp_dir`: "Temporary
+// path" in the file-location databank, else FallbackTempDir, which is then
+// stored there for later processes. The store's set-up finds its TempDir so,
+// and so does the interface files' set-up, into a TempDir of its own.
+// `*temp_dir` already holds the folder when it is stored: for the store's
+// set-up that is the store's TempDir, and the Set that stores it makes its
+// swap file there.
+void FindTempDir(DatabankStore& store, Platform& platform, std::string* temp_dir);
 
 }  // namespace zel
 

@@ -5,18 +5,13 @@
 // "\" relative to the shared temporary directory. The first resolution of a
 // process runs the set-up, which finds that directory.
 #include "common/text.h"
+#include "databank/file_locations.h"
 #include "databank/store.h"
 #include "databank/store_state.h"
 #include "platform/program_directory.h"
 
 namespace zel {
-namespace {
 
-constexpr char kFileLocation[] = "C:\\FileLoc";
-constexpr char kTemporaryPath[] = "Temporary path";
-
-// The temporary directory when "C:\FileLoc" names none: the first of "ZEL",
-// "TEMP" and "TMP" that is set, else the program's folder.
 std::string FallbackTempDir(Platform& platform) {
   for (const char* variable : {"ZEL", "TEMP", "TMP"}) {
     std::string value = platform.GetEnv(variable);
@@ -25,7 +20,13 @@ std::string FallbackTempDir(Platform& platform) {
   return ProgramDirectory(platform);
 }
 
-}  // namespace
+void FindTempDir(DatabankStore& store, Platform& platform, std::string* temp_dir) {
+  *temp_dir = store.Query(kFileLocationDatabank, kTemporaryPathKey);
+  if (temp_dir->empty()) {
+    *temp_dir = FallbackTempDir(platform);
+    store.Set(kFileLocationDatabank, kTemporaryPathKey, *temp_dir);
+  }
+}
 
 std::string ReaderSwapFolder(DatabankStore::State& state) {
   if (!state.temp_dir.empty()) return state.temp_dir;
@@ -34,11 +35,7 @@ std::string ReaderSwapFolder(DatabankStore::State& state) {
 
 void InitDatabankAccess(DatabankStore& store, DatabankStore::State& state) {
   state.setup_running = true;
-  state.temp_dir = store.Query(kFileLocation, kTemporaryPath);
-  if (state.temp_dir.empty()) {
-    state.temp_dir = FallbackTempDir(state.platform);
-    store.Set(kFileLocation, kTemporaryPath, state.temp_dir);
-  }
+  FindTempDir(store, state.platform, &state.temp_dir);
   state.run_path = ProgramDirectory(state.platform);
   state.setup_running = false;
   state.setup_done = true;

@@ -20,12 +20,18 @@
 namespace zel {
 namespace {
 
-// Why a key or value cannot be written: "=" in a key would make another key,
-// a line break would split the line and forge or damage entries.
+// Why a key or value cannot be written (RefuseEntry), as the I/O log says it.
 const char* RefusalReason(const std::string& key, const std::string& value) {
-  if (key.find('=') != std::string::npos) return "the key contains \"=\"";
-  if (HasLineBreak(key)) return "the key contains a line break";
-  if (HasLineBreak(value)) return "the value contains a line break";
+  switch (RefuseEntry(key, value)) {
+    case EntryRefusal::kKeyHasEquals:
+      return "the key contains \"=\"";
+    case EntryRefusal::kKeyHasLineBreak:
+      return "the key contains a line break";
+    case EntryRefusal::kValueHasLineBreak:
+      return "the value contains a line break";
+    case EntryRefusal::kNone:
+      break;
+  }
   return nullptr;
 }
 

@@ -5,14 +5,11 @@
 #include "common/clock.h"
 #include "common/paths.h"
 #include "common/text.h"
+#include "databank/file_locations.h"
 #include "databank/io_log.h"
 
 namespace zel {
 namespace {
-
-// The file-location databank's swap file ignores its folder, so that every
-// program meets at "DSP.Root.FileLoc.TMP".
-constexpr std::string_view kFileLocation = "C:\\FileLoc";
 
 // When the swap path is free by the look-up but cannot be created because
 // something of that name exists (a folder, say), this many passes in a row
@@ -159,7 +156,9 @@ Recovery ClearStaleSwap(Platform& platform, const std::string& swap, const FileI
 }  // namespace
 
 std::string SwapFolderPart(std::string_view name) {
-  if (EqualsIgnoreCase(name, kFileLocation)) return "Root";
+  // The file-location databank's swap file ignores its folder, so that every
+  // program meets at "DSP.Root.FileLoc.TMP".
+  if (EqualsIgnoreCase(name, kFileLocationDatabank)) return "Root";
   size_t slash = name.rfind('\\');
   if (slash == std::string_view::npos) return "Root";
   std::string folder = LastComponent(name.substr(0, slash));

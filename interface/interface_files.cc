@@ -2,14 +2,14 @@
 
 #include "common/clock.h"
 #include "common/text.h"
+#include "databank/file_locations.h"
 #include "databank/io_log.h"
+#include "databank/store.h"
 #include "platform/program_directory.h"
 
 namespace zel {
 namespace {
 
-constexpr char kFileLocations[] = "C:\\FileLoc";
-constexpr char kTempPathKey[] = "Temporary path";
 constexpr char kVezHeaderPrefix[] = "--- Entry by VEZ Default on ";
 constexpr char kLineEnd[] = "\r\n";
 
@@ -43,13 +43,8 @@ std::string InterfaceFiles::ResolvePath(std::string& name) {
 }
 
 void InterfaceFiles::InitInterfaceAccess() {
-  temp_dir_ = store_.Query(kFileLocations, kTempPathKey);
-  const bool record = temp_dir_.empty();
-  if (temp_dir_.empty()) temp_dir_ = platform_.GetEnv("ZEL");
-  if (temp_dir_.empty()) temp_dir_ = platform_.GetEnv("TEMP");
-  if (temp_dir_.empty()) temp_dir_ = platform_.GetEnv("TMP");
-  if (temp_dir_.empty()) temp_dir_ = ProgramDirectory(platform_);
-  if (record) store_.Set(kFileLocations, kTempPathKey, temp_dir_);
+  // The store's own set-up follows the same rule, into its own TempDir.
+  FindTempDir(store_, platform_, &temp_dir_);
 }
 
 bool InterfaceFiles::WriteEntry(std::string& path, const std::string& text) {

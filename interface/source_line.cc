@@ -6,7 +6,6 @@ namespace zel {
 namespace {
 
 constexpr char kSourcePrefix[] = "SET SOURCE = ";
-constexpr char kNoComputer[] = "0.0.0.0";
 
 }  // namespace
 

@@ -1,13 +1,12 @@
 #include "messaging/po_input.h"
 
+#include "databank/file_locations.h"
 #include "interface/source_line.h"
 
 namespace zel {
 namespace {
 
-constexpr char kFileLocations[] = "C:\\FileLoc";
 constexpr char kPOInputKey[] = "ZELC PO Input";
-constexpr char kNoComputer[] = "0.0.0.0";
 
 }  // namespace
 
@@ -20,7 +19,7 @@ bool SendToPOInput(std::string& source_computer, const std::string& to_computer,
                    const std::string& text, DatabankStore& store, InterfaceFiles& files,
                    StatusRegistry& registry) {
   if (source_computer.empty()) source_computer = kNoComputer;
-  std::string po_input = store.Query(kFileLocations, kPOInputKey);
+  std::string po_input = store.Query(kFileLocationDatabank, kPOInputKey);
   std::string message = ComposePOMessage(to_computer, text);
   std::string entry = AddSourceLine(source_computer, message, registry);
   return files.WriteEntry(po_input, entry);

@@ -8,7 +8,7 @@
 namespace zel {
 namespace {
 
-constexpr char kFileLocations[] = "C:\\FileLoc";
+constexpr const char* kFileLocations = kFileLocationDatabank;  // databank/file_locations.h
 constexpr char kStatusKey[] = "STATUS";
 constexpr char kMaintenanceApp[] = "Mendra";
 constexpr int64_t kSizeLimit = 30 * 1024;    // larger starts the maintenance
