@@ -7,13 +7,17 @@
 // - The environment, the program's path and the command text are fake: a
 //   test states them; nothing of the real process leaks in.
 // - Process starts and message boxes are recorded, not carried out.
-// - Any operation can be made to fail, for a number of calls or for good, and
-//   every operation is counted. A process can be made to die at its Nth file
-//   operation: from then on every file operation fails, as nothing a dead
-//   process would still do reaches the disk.
+// - Every operation named in Op is counted. All of them but sleeps and
+//   message pumps (file operations, the command text and the program's
+//   path, environment look-ups, process starts, warnings) can be made to
+//   fail, for a number of calls or for good; the clock, the arguments, the
+//   console and the window cannot fail. A process can be made to die at its
+//   Nth file operation: from then on every file operation fails, as nothing
+//   a dead process would still do reaches the disk.
 // - Hooks let a test act at the moments the code under test yields: when it
 //   sleeps, pumps messages or starts a program (say, another "process" that
-//   registers itself or deletes its swap file).
+//   registers itself or deletes its swap file), before each file operation,
+//   and after each Stat (to change what it tells).
 #ifndef ZEL_PLATFORM_TEST_PLATFORM_H_
 #define ZEL_PLATFORM_TEST_PLATFORM_H_
 
