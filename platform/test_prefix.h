@@ -7,8 +7,11 @@
 // platform, which reads WINEPREFIX. On Windows it is the real drive C, which
 // the test programs get to themselves (under Wine each one runs in a private
 // copy of a prefix); what appeared at the top of the drive while the object
-// lived is removed when it goes. Each TempPrefix starts from an empty drive:
-// a nested one puts the outer one's files aside until it goes.
+// lived is removed when it goes. So on Windows it refuses (throws, before it
+// touches the drive) unless the drive was made for the tests: under Wine, with
+// the marker that tests/wine/run-in-private-prefix.sh puts on each private
+// copy (platform/test_drive_win32.h). Each TempPrefix starts from an empty
+// drive: a nested one puts the outer one's files aside until it goes.
 #ifndef ZEL_PLATFORM_TEST_PREFIX_H_
 #define ZEL_PLATFORM_TEST_PREFIX_H_
 
@@ -19,7 +22,9 @@ namespace zel {
 
 class TempPrefix {
  public:
-  TempPrefix();  // throws std::runtime_error when the prefix cannot be made
+  // Throws std::runtime_error when the prefix cannot be made, and on Windows
+  // when drive C is not the tests' own.
+  TempPrefix();
   ~TempPrefix();
   TempPrefix(const TempPrefix&) = delete;
   TempPrefix& operator=(const TempPrefix&) = delete;

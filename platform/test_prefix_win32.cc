@@ -1,10 +1,14 @@
 #include "platform/test_prefix.h"
 #include "platform/test_prefix_files.h"
 
+#include <windows.h>
+
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <stdexcept>
 
+#include "platform/test_drive_win32.h"
 #include "platform/win32_text.h"
 
 namespace zel {
@@ -32,6 +36,45 @@ int live_prefixes = 0;
 
 }  // namespace
 
+const wchar_t kTestDriveMarkName[] = L"zel-test-drive";
+const char kTestDriveMark[] =
+    "This drive C: is a throw-away copy of a Wine prefix, made for the zel tests by "
+    "tests/wine/run-in-private-prefix.sh: they may change or remove anything on it.\n";
+const char kTestDriveRefusal[] =
+    "these tests change drive C: and run only on a drive made for them: under Wine, in a "
+    "private copy of a prefix that holds the marker C:\\zel-test-drive (see "
+    "tests/wine/run-in-private-prefix.sh, or run scripts/wine-tests.sh)";
+
+bool RunsUnderWine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+namespace {
+
+// The marker's contents; "" when it is missing, unreadable or too long to be
+// the mark.
+std::string ReadMark(const fs::path& drive_root) {
+  std::ifstream in(drive_root / kTestDriveMarkName, std::ios::binary);
+  if (!in) return "";
+  std::string contents(sizeof kTestDriveMark, '\0');
+  in.read(contents.data(), static_cast<std::streamsize>(contents.size()));
+  contents.resize(static_cast<size_t>(in.gcount()));
+  return contents;
+}
+
+}  // namespace
+
+bool DriveMadeForTests(const fs::path& drive_root, bool under_wine) {
+  return under_wine && ReadMark(drive_root) == kTestDriveMark;
+}
+
+void RefuseUnlessMadeForTests(const fs::path& drive_root, bool under_wine) {
+  if (DriveMadeForTests(drive_root, under_wine)) return;
+  const char* why = under_wine ? " (this drive has no such marker)" : " (this is not Wine)";
+  throw std::runtime_error(std::string(kTestDriveRefusal) + why);
+}
+
 // A nested prefix moves the outer one's files into a folder of its own at the
 // top of the drive and moves them back when it goes.
 struct TempPrefix::PutAside {
@@ -40,6 +83,8 @@ struct TempPrefix::PutAside {
 };
 
 TempPrefix::TempPrefix() : put_aside_(std::make_unique<PutAside>()) {
+  // Before anything is looked at, made or removed on the drive.
+  RefuseUnlessMadeForTests(kDriveC, RunsUnderWine());
   if (live_prefixes == 0) {
     system_entries = TopEntries();
   } else {

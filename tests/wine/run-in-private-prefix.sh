@@ -11,6 +11,11 @@
 # system folders of the copy are hard links to the template's (Wine only reads
 # them); everything else is copied. The copy and its wineserver go away at the
 # end; the program's exit status is this script's.
+#
+# The copy's drive C: gets the marker C:\zel-test-drive: the test programs
+# change drive C: and refuse to run on a drive without it (see
+# platform/test_drive_win32.h; the text here and kTestDriveMark there must
+# match). Only this script writes it, and only into a copy it made.
 set -uo pipefail
 
 template=${ZEL_WINE_TEMPLATE_PREFIX:-${WINEPREFIX:-$HOME/.wine}}
@@ -35,5 +40,10 @@ tar -C "$template" "${excludes[@]}" -cf - . | tar -C "$private" -xf - || exit 2
 for dir in "${shared_dirs[@]}"; do
   if [ -d "$template/$dir" ]; then cp -al "$template/$dir" "$private/$dir" || exit 2; fi
 done
+
+rm -f "$private/drive_c/zel-test-drive"
+printf '%s\n' "This drive C: is a throw-away copy of a Wine prefix, made for the zel tests by \
+tests/wine/run-in-private-prefix.sh: they may change or remove anything on it." \
+  >"$private/drive_c/zel-test-drive" || exit 2
 
 WINEPREFIX=$private WINEDEBUG=${WINEDEBUG:--all} wine "$@"
