@@ -116,8 +116,10 @@ void DatabankStore::Set(const std::string& name, const std::string& key, const s
     zel::WriteIOLog(platform, "!!! Set refused for [" + trimmed_name + "]: " + reason + ".");
     return;
   }
+  // An empty path is how ResolveDatabankPath refuses a name (it never
+  // answers a path that ends with a backslash).
   std::string path = ResolveDatabankPath(trimmed_name);
-  if (path.empty() || path.back() == '\\') return;
+  if (path.empty()) return;
 
   // What the file held before the lock (kept from a Query, or read here),
   // and the file's stamp then.
