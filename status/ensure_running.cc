@@ -11,7 +11,7 @@ void StatusRegistry::EnsureApplicationRunning(const std::string& app, int state)
 }
 
 bool StatusRegistry::EnsureRunningWithin(const std::string& app, int state, int* passes_left) {
-  Guard();
+  EnsureStatusDatabankLocated();
   if (!IsApplicationInstalled(app)) return true;
   if (IsApplicationRunning(app)) return true;
   RunApplication(app, state);

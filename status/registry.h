@@ -63,7 +63,8 @@ class StatusRegistry {
   void EnsureApplicationRunning(const std::string& app, int state);
 
  private:
-  void Guard();
+  // Locates the STATUS databank the first time any call needs it.
+  void EnsureStatusDatabankLocated();
   // EnsureApplicationRunning; with `passes_left`, each wait pass uses one and
   // the wait gives up (returning false) when none is left.
   bool EnsureRunningWithin(const std::string& app, int state, int* passes_left);
