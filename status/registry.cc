@@ -87,13 +87,13 @@ bool StatusRegistry::IsApplicationRunning(const std::string& app) {
   return ReadsAsRunning(store_.Query(status_databank_, RunningKey(app)));
 }
 
-void StatusRegistry::RunApplication(const std::string& app, int state) {
+void StatusRegistry::RunApplication(const std::string& app, int show_window) {
   EnsureStatusDatabankLocated();
   std::string command_line = store_.Query(status_databank_, PathKey(app));
   // The stored command line is used as it stands: it may carry its own
   // quotes and arguments. A failed start shows only as an application that
   // never reports running.
-  platform_.StartProcess(command_line, state);
+  platform_.StartProcess(command_line, show_window);
 }
 
 std::string StatusRegistry::GetLocalId() {
