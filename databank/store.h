@@ -42,9 +42,9 @@ class DatabankStore {
   void RemoveEntry(const std::string& name, const std::string& key);
 
   // Forgets every cached answer whose key or databank path equals `text`
-  // (trimmed, without regard to letter case). Leaves `text` trimmed and in
+  // (trimmed, without regard to letter case). Leaves `*text` trimmed and in
   // upper case.
-  void DeCache(std::string& text);
+  void DeCache(std::string* text);
 
   // The file path of a databank; "" when the name does not denote a file.
   std::string ResolveDatabankPath(const std::string& name);

@@ -103,7 +103,7 @@ std::string StatusRegistry::GetLocalId() {
 
 void StatusRegistry::ForgetRunningState(const std::string& app) {
   std::string key = RunningKey(app);
-  store_.DeCache(key);
+  store_.DeCache(&key);
 }
 
 }  // namespace zel
