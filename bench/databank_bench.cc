@@ -114,7 +114,7 @@ void BM_QueryScanning(benchmark::State& state) {
   const std::string key = EntryKey(drive.entries() - 1);
   for (auto _ : state) {
     std::string forget = key;
-    drive.store().DeCache(forget);
+    drive.store().DeCache(&forget);
     benchmark::DoNotOptimize(drive.store().Query(kBank, key));
   }
   drive.Report(state);

@@ -35,7 +35,7 @@ BankListing ListDatabank(Platform& platform, DatabankStore& store, const std::st
   const std::string trimmed_name = Trim(name);
   if (trimmed_name.empty()) return listing;
   listing.path = store.ResolveDatabankPath(trimmed_name);
-  if (listing.path.empty() || listing.path.back() == '\\') return listing;
+  if (listing.path.empty()) return listing;  // a name that names no databank
 
   // Read as Query reads: while a rewrite is under way, the swap file holds
   // the databank as it was, and answers for every key that the databank's

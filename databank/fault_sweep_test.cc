@@ -43,7 +43,7 @@ const Scenario kScenarios[] = {
     {"query",
      [](DatabankStore& s) {
        std::string key = "a";
-       s.DeCache(key);
+       s.DeCache(&key);
        s.Query(kBank, "a");
      },
      "a", "1", false},

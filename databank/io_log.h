@@ -18,7 +18,8 @@ namespace zel {
 std::string IOLogLine(const LocalTime& now, const std::string& message);
 
 // Appends one line to the log. A line that cannot be written is lost; the
-// caller is told nothing.
+// caller is told nothing. Callers that hold a DatabankStore go through
+// DatabankStore::WriteIOLog, which comes here.
 void WriteIOLog(Platform& platform, const std::string& message);
 
 // Appends `data` to the file at `path` (creating it when missing) and says

@@ -17,10 +17,10 @@ void DatabankStore::RemoveEntry(const std::string& name, const std::string& key)
   Set(Trim(name), Trim(key), std::string());
 }
 
-void DatabankStore::DeCache(std::string& text) {
-  text = AnsiUpper(Trim(text));
-  state_->read_cache.Forget(text);
-  state_->write_cache.Forget(text);
+void DatabankStore::DeCache(std::string* text) {
+  *text = AnsiUpper(Trim(*text));
+  state_->read_cache.Forget(*text);
+  state_->write_cache.Forget(*text);
   state_->kept.ForgetAll();
 }
 

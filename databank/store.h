@@ -42,9 +42,9 @@ class DatabankStore {
   void RemoveEntry(const std::string& name, const std::string& key);
 
   // Forgets every cached answer whose key or databank path equals `text`
-  // (trimmed, without regard to letter case). Leaves `text` trimmed and in
+  // (trimmed, without regard to letter case). Leaves `*text` trimmed and in
   // upper case.
-  void DeCache(std::string& text);
+  void DeCache(std::string* text);
 
   // The file path of a databank; "" when the name does not denote a file.
   std::string ResolveDatabankPath(const std::string& name);
@@ -54,7 +54,10 @@ class DatabankStore {
   const std::string& TempDir() const;
   const std::string& RunPath() const;
 
-  // Appends one time-stamped line to "Database_IO.log" in the program's folder.
+  // Appends one time-stamped line to "Database_IO.log" in the program's
+  // folder. This is the way into the log for everyone who holds a store; only
+  // the databank module's own helpers, which hold just a Platform, call the
+  // free function of io_log.h.
   void WriteIOLog(const std::string& message);
 
   struct State;  // defined in the implementation

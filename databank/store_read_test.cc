@@ -219,7 +219,7 @@ TEST_F(QueryTest, DeCacheMakesTheNextQueryReadTheFile) {
   EXPECT_EQ(store_.Query(kBank, "Mendra running"), "No");
   EXPECT_EQ(store_.Query(kBank, "other"), "1");
   std::string key = "mendra RUNNING  ";
-  store_.DeCache(key);
+  store_.DeCache(&key);
   EXPECT_EQ(key, "MENDRA RUNNING");
   int scans = Scans();
   EXPECT_EQ(store_.Query(kBank, "other"), "1");
@@ -232,14 +232,14 @@ TEST_F(QueryTest, DeCacheMakesTheNextQueryReadTheFile) {
   // or written.
   store_.Set(kBank, "written", "1");
   std::string path = "c:\\cluster\\status";
-  store_.DeCache(path);
+  store_.DeCache(&path);
   scans = Scans();
   EXPECT_EQ(store_.Query(kBank, "other"), "1");
   EXPECT_EQ(store_.Query(kBank, "written"), "1");
   EXPECT_EQ(Scans(), scans + 1);
 
   std::string empty;
-  store_.DeCache(empty);  // forgets no answer
+  store_.DeCache(&empty);  // forgets no answer
   EXPECT_EQ(store_.Query(kBank, "other"), "1");
   EXPECT_EQ(Scans(), scans + 1);
 }

@@ -11,7 +11,6 @@
 
 #include "common/text.h"
 #include "databank/entry_format.h"
-#include "databank/io_log.h"
 #include "databank/store.h"
 #include "databank/store_state.h"
 #include "databank/swap_lock.h"
@@ -113,11 +112,13 @@ void DatabankStore::Set(const std::string& name, const std::string& key, const s
   std::string trimmed_value = Trim(value);
   if (trimmed_name.empty() || trimmed_key.empty()) return;
   if (const char* reason = RefusalReason(trimmed_key, trimmed_value)) {
-    zel::WriteIOLog(platform, "!!! Set refused for [" + trimmed_name + "]: " + reason + ".");
+    WriteIOLog("!!! Set refused for [" + trimmed_name + "]: " + reason + ".");
     return;
   }
+  // An empty path is how ResolveDatabankPath refuses a name (it never
+  // answers a path that ends with a backslash).
   std::string path = ResolveDatabankPath(trimmed_name);
-  if (path.empty() || path.back() == '\\') return;
+  if (path.empty()) return;
 
   // What the file held before the lock (kept from a Query, or read here),
   // and the file's stamp then.
@@ -183,8 +184,8 @@ void DatabankStore::Set(const std::string& name, const std::string& key, const s
   // another writer, who then restored or rewrote the databank: what this one
   // wrote meanwhile may be gone.
   if (written && lock.held() && !lock.StillOurs()) {
-    zel::WriteIOLog(platform, "!!! Write to [" + stored + "] may be lost: its lock [" +
-                                  lock.path() + "] was taken over meanwhile.");
+    WriteIOLog("!!! Write to [" + stored + "] may be lost: its lock [" + lock.path() +
+               "] was taken over meanwhile.");
     lock.Disown();
     written.reset();
   }

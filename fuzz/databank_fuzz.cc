@@ -166,7 +166,7 @@ class Harness {
         case 4: {
           std::string text = in.ConsumeBool() ? key : name;
           what += "DeCache([" + text + "])";
-          store_->DeCache(text);
+          store_->DeCache(&text);
           break;
         }
         case 5:

@@ -15,13 +15,13 @@ std::string ComposePOMessage(const std::string& to_computer, const std::string& 
   return "SENDTO [" + to_computer + "] " + text;
 }
 
-bool SendToPOInput(std::string& source_computer, const std::string& to_computer,
+bool SendToPOInput(std::string* source_computer, const std::string& to_computer,
                    const std::string& text, DatabankStore& store, InterfaceFiles& files,
                    StatusRegistry& registry) {
-  if (source_computer.empty()) source_computer = kNoComputer;
+  if (source_computer->empty()) *source_computer = kNoComputer;
   std::string po_input = store.Query(kFileLocationDatabank, kPOInputKey);
   std::string message = ComposePOMessage(to_computer, text);
-  std::string entry = AddSourceLine(source_computer, message, registry);
+  std::string entry = AddSourceLine(*source_computer, message, registry);
   return files.WriteEntry(po_input, entry);
 }
 

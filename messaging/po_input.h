@@ -16,10 +16,10 @@ namespace zel {
 // "0.0.0.0", else "SENDTO [" + to_computer + "] " + text.
 std::string ComposePOMessage(const std::string& to_computer, const std::string& text);
 
-// `source_computer` receives the source actually written. False when the
+// `*source_computer` receives the source actually written. False when the
 // entry was to be written but could not be, whole; true when it was written
 // or there is no PO input to write to.
-bool SendToPOInput(std::string& source_computer, const std::string& to_computer,
+bool SendToPOInput(std::string* source_computer, const std::string& to_computer,
                    const std::string& text, DatabankStore& store, InterfaceFiles& files,
                    StatusRegistry& registry);
 

@@ -40,7 +40,7 @@ class SendToPOInputTest : public ::testing::Test {
     c_.platform.SetTime(LocalTime{2026, 12, 7, 14, 54, 55, 500000000});
   }
   void Send(std::string& source, const std::string& to, const std::string& text) {
-    SendToPOInput(source, to, text, *c_.store, files_, *c_.registry);
+    SendToPOInput(&source, to, text, *c_.store, files_, *c_.registry);
   }
   std::string POInput() const { return c_.prefix.ReadFile(kPOInput); }
 
@@ -102,7 +102,7 @@ TEST_F(SendToPOInputTest, NoPOInputPathWritesNothing) {
   c_.NewProcess();
   InterfaceFiles files(c_.platform, *c_.store);
   std::string source;
-  SendToPOInput(source, "", "abc", *c_.store, files, *c_.registry);
+  SendToPOInput(&source, "", "abc", *c_.store, files, *c_.registry);
   EXPECT_FALSE(c_.prefix.Exists(kPOInput));
   EXPECT_EQ(c_.platform.Calls(Op::kAppend), 0);
 }

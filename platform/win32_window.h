@@ -37,8 +37,6 @@ class Win32Window {
   // handler if a close was asked for.
   void Pump();
 
-  HWND handle() const { return hwnd_; }
-
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   void RequestClose();

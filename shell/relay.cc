@@ -86,7 +86,7 @@ void Relay::OnLoad() {
     exit_code = kExitRefused;
   } else {
     std::string source_computer;
-    if (!SendToPOInput(source_computer, "", text, store_, files_, registry_)) {
+    if (!SendToPOInput(&source_computer, "", text, store_, files_, registry_)) {
       Report(
           "Kesta: command not forwarded, it could not be written whole to ZELC's PO input "
           "(Database_IO.log says why): " +

@@ -6,15 +6,16 @@
 
 namespace zel {
 
-void StatusRegistry::EnsureApplicationRunning(const std::string& app, int state) {
-  EnsureRunningWithin(app, state, nullptr);
+void StatusRegistry::EnsureApplicationRunning(const std::string& app, int show_window) {
+  EnsureRunningWithin(app, show_window, nullptr);
 }
 
-bool StatusRegistry::EnsureRunningWithin(const std::string& app, int state, int* passes_left) {
-  Guard();
+bool StatusRegistry::EnsureRunningWithin(const std::string& app, int show_window,
+                                         int* passes_left) {
+  EnsureStatusDatabankLocated();
   if (!IsApplicationInstalled(app)) return true;
   if (IsApplicationRunning(app)) return true;
-  RunApplication(app, state);
+  RunApplication(app, show_window);
   if (IsApplicationRunning(app)) return true;
   for (;;) {
     if (passes_left != nullptr && (*passes_left)-- <= 0) return false;

@@ -92,11 +92,11 @@ TEST_F(EnsureRunningTest, WaitsInOneSecondPassesUntilTheApplicationRegisters) {
 }
 
 TEST_F(EnsureRunningTest, WindowStateIsPassedToTheStartUnchanged) {
-  for (int state : {kShowNoActivate, kShowMinNoActivate, 1, 0}) {
+  for (int show_window : {kShowNoActivate, kShowMinNoActivate, 1, 0}) {
     SetStatus(kZelcPath);
     ZelcRegistersAfter(0);
-    registry().EnsureApplicationRunning("ZELC", state);
-    EXPECT_EQ(c_.platform.starts().back().show_window, state);
+    registry().EnsureApplicationRunning("ZELC", show_window);
+    EXPECT_EQ(c_.platform.starts().back().show_window, show_window);
   }
 }
 

@@ -35,13 +35,13 @@ std::string OwnCommandLine(Platform& platform) {
 StatusRegistry::StatusRegistry(Platform& platform, DatabankStore& store)
     : platform_(platform), store_(store) {}
 
-void StatusRegistry::Guard() {
+void StatusRegistry::EnsureStatusDatabankLocated() {
   if (status_databank_.empty()) LocateStatusDatabank();
 }
 
 void StatusRegistry::RegisterApplication(const std::string& app) {
   for (int attempt = 1;; ++attempt) {
-    Guard();
+    EnsureStatusDatabankLocated();
     LocalTime now = platform_.Now();
     store_.Set(status_databank_, RunningKey(app), kRunningValue);
     store_.Set(status_databank_, app + " last login date", DateText(now));
@@ -61,7 +61,7 @@ void StatusRegistry::RegisterApplication(const std::string& app) {
 
 void StatusRegistry::RegisterInformation(const std::string& app, const std::string& key,
                                          const std::string& value) {
-  Guard();
+  EnsureStatusDatabankLocated();
   store_.Set(status_databank_, app + " " + key, value);
 }
 
@@ -73,37 +73,37 @@ void StatusRegistry::RegisterWithDetails(const std::string& app, const std::stri
 }
 
 void StatusRegistry::UnregisterApplication(const std::string& app) {
-  Guard();
+  EnsureStatusDatabankLocated();
   store_.Set(status_databank_, RunningKey(app), kStoppedValue);
 }
 
 bool StatusRegistry::IsApplicationInstalled(const std::string& app) {
-  Guard();
+  EnsureStatusDatabankLocated();
   return !Trim(store_.Query(status_databank_, PathKey(app))).empty();
 }
 
 bool StatusRegistry::IsApplicationRunning(const std::string& app) {
-  Guard();
+  EnsureStatusDatabankLocated();
   return ReadsAsRunning(store_.Query(status_databank_, RunningKey(app)));
 }
 
-void StatusRegistry::RunApplication(const std::string& app, int state) {
-  Guard();
+void StatusRegistry::RunApplication(const std::string& app, int show_window) {
+  EnsureStatusDatabankLocated();
   std::string command_line = store_.Query(status_databank_, PathKey(app));
   // The stored command line is used as it stands: it may carry its own
   // quotes and arguments. A failed start shows only as an application that
   // never reports running.
-  platform_.StartProcess(command_line, state);
+  platform_.StartProcess(command_line, show_window);
 }
 
 std::string StatusRegistry::GetLocalId() {
-  Guard();
+  EnsureStatusDatabankLocated();
   return store_.Query(status_databank_, "Local ID");
 }
 
 void StatusRegistry::ForgetRunningState(const std::string& app) {
   std::string key = RunningKey(app);
-  store_.DeCache(key);
+  store_.DeCache(&key);
 }
 
 }  // namespace zel

@@ -54,19 +54,20 @@ class StatusRegistry {
 
   bool IsApplicationInstalled(const std::string& app);
   bool IsApplicationRunning(const std::string& app);
-  void RunApplication(const std::string& app, int state);
+  void RunApplication(const std::string& app, int show_window);
   std::string GetLocalId();
 
   // Returns at once when `app` is not installed or already runs; otherwise
   // starts it once and waits, in one-second passes that process messages,
   // until it reports running.
-  void EnsureApplicationRunning(const std::string& app, int state);
+  void EnsureApplicationRunning(const std::string& app, int show_window);
 
  private:
-  void Guard();
+  // Locates the STATUS databank the first time any call needs it.
+  void EnsureStatusDatabankLocated();
   // EnsureApplicationRunning; with `passes_left`, each wait pass uses one and
   // the wait gives up (returning false) when none is left.
-  bool EnsureRunningWithin(const std::string& app, int state, int* passes_left);
+  bool EnsureRunningWithin(const std::string& app, int show_window, int* passes_left);
   // The size check of the STATUS databank and the maintenance it may start.
   void MaintainStatusSize();
   // The STATUS databank file's length, read directly as a path.
