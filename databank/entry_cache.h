@@ -55,9 +55,6 @@ class EntryCache {
   // `upper_text`. The slot counter stays where it is.
   void Forget(const std::string& upper_text);
 
-  const CacheSlot& slot(int index) const { return slots_[index]; }
-  int counter() const { return counter_; }
-
  private:
   CacheSlot slots_[kSlots];
   int counter_ = 0;

@@ -8,20 +8,22 @@
 namespace zel {
 namespace {
 
+// The ring's order shows in which of two answers for one entry a look-up
+// gives (the one in the lower slot), and in which answer a store evicts.
 TEST(EntryCacheTest, StoresGoRoundTheRingFromSlotOne) {
   EntryCache cache;
-  cache.Store("C:\\A", "1 10", "k0", "v0");
-  EXPECT_EQ(cache.counter(), 1);
-  EXPECT_EQ(cache.slot(1).key, "k0");
-  EXPECT_EQ(cache.slot(0).key, "");
-  for (int i = 1; i <= 5; ++i) {
-    cache.Store("C:\\A", "1 10", "k" + std::to_string(i), "v");
-  }
-  // The sixth store went to slot 1 again and overwrote the first.
-  EXPECT_EQ(cache.slot(1).key, "k5");
-  EXPECT_EQ(cache.slot(0).key, "k4");
   std::string answer;
+  cache.Store("C:\\A", "1 10", "k0", "first");  // slot 1
+  cache.Store("C:\\A", "1 10", "k", "second");  // slot 2
+  cache.Store("C:\\A", "1 10", "k3", "v");      // slot 3
+  cache.Store("C:\\A", "1 10", "k4", "v");      // slot 4
+  cache.Store("C:\\A", "1 10", "k", "fifth");   // slot 0, below the second
+  ASSERT_TRUE(cache.Lookup("C:\\A", "1 10", "k", nullptr, &answer));
+  EXPECT_EQ(answer, "fifth");
+  // The sixth store goes to slot 1 again and evicts the first.
+  cache.Store("C:\\A", "1 10", "k6", "v");
   EXPECT_FALSE(cache.Lookup("C:\\A", "1 10", "k0", nullptr, &answer));
+  EXPECT_TRUE(cache.Lookup("C:\\A", "1 10", "k3", nullptr, &answer));
 }
 
 TEST(EntryCacheTest, LookupComparesPathStampKeyAndValueExactly) {
@@ -84,16 +86,22 @@ TEST(EntryCacheTest, TheLowerSlotWinsWhenTwoMatch) {
 
 TEST(EntryCacheTest, ForgetEmptiesSlotsByPathOrKeyWithoutRegardToCase) {
   EntryCache cache;
+  std::string answer;
   cache.Store("C:\\A", "1 10", "Mendra running", "Yes");  // slot 1
   cache.Store("C:\\B", "1 10", "other", "1");             // slot 2
   cache.Store("C:\\A", "1 10", "x", "2");                 // slot 3
   cache.Forget("MENDRA RUNNING");
-  EXPECT_EQ(cache.slot(1).path, "");
-  EXPECT_EQ(cache.slot(2).key, "other");
+  EXPECT_FALSE(cache.Lookup("C:\\A", "1 10", "Mendra running", nullptr, &answer));
+  EXPECT_TRUE(cache.Lookup("C:\\B", "1 10", "other", nullptr, &answer));
   cache.Forget("C:\\A");
-  EXPECT_EQ(cache.slot(3).key, "");
-  EXPECT_EQ(cache.slot(2).key, "other");
-  EXPECT_EQ(cache.counter(), 3);  // counters do not move
+  EXPECT_FALSE(cache.Lookup("C:\\A", "1 10", "x", nullptr, &answer));
+  EXPECT_TRUE(cache.Lookup("C:\\B", "1 10", "other", nullptr, &answer));
+  // The ring goes on where it was: the next stores fill slots 4 and 0, and
+  // slot 0 is the one a look-up meets first.
+  cache.Store("C:\\A", "1 10", "k", "slot 4");
+  cache.Store("C:\\A", "1 10", "k", "slot 0");
+  ASSERT_TRUE(cache.Lookup("C:\\A", "1 10", "k", nullptr, &answer));
+  EXPECT_EQ(answer, "slot 0");
 }
 
 TEST(EntryCacheTest, ForgetEntryDropsEveryAnswerForThatEntry) {

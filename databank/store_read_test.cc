@@ -26,15 +26,13 @@ TEST_F(QueryTest, ReadsTheFirstMatchingEntry) {
     const char* key;
     const char* value;
   };
+  // How one line's key and value are read is the entry format's (tested
+  // there); here, which line of a file answers.
   const Case cases[] = {
-      {"a=b=c\r\n", "a", "b=c"},
       {"k=1\r\nK=2\r\n", "K", "1"},
       {"  Key = Value  \r\n", "kEY", "Value"},
       {"x=1\r\n  Key = Value  \r\n", "  key  ", "Value"},
-      {"k=old      \r\n", "k", "old"},
-      {"a=b=\r\n", "a", "b="},
       {"k here\r\n=k\r\nk=v\r\n", "k", "v"},
-      {"\xE9t\xE9=Caf\xE9\r\n", "\xC9T\xC9", "Caf\xE9"},
       {"a=1\nk=lf only\n", "k", "lf only"},
       {"a=1\r\n", "k", ""},
       {"", "k", ""},

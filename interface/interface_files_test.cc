@@ -11,6 +11,8 @@ namespace {
 
 constexpr char kPOInput[] = "C:\\Cluster\\PO.in";
 
+// The header's date and time, padded, and the fraction of the second after
+// them (how fractions are written is FractionText's, tested with it).
 TEST(VezHeaderTest, DateTimeAndFractionOfTheSecond) {
   struct Case {
     LocalTime now;
@@ -19,15 +21,12 @@ TEST(VezHeaderTest, DateTimeAndFractionOfTheSecond) {
       {{2026, 12, 7, 14, 54, 55, 15625000}, "12-07-2026 14:54:55.015625"},
       {{2026, 12, 7, 14, 54, 55, 0}, "12-07-2026 14:54:55"},  // whole second: no fraction
       {{2027, 1, 2, 3, 4, 5, 500000000}, "01-02-2027 03:04:05.5"},
-      {{2026, 12, 7, 14, 54, 55, 11718750}, "12-07-2026 14:54:55.01171875"},
-      {{2026, 6, 30, 0, 0, 0, 250000000}, "06-30-2026 00:00:00.25"},
       {{2026, 6, 30, 23, 59, 59, 0}, "06-30-2026 23:59:59"},
   };
   for (const auto& test : cases) {
     EXPECT_EQ(VezHeader(test.now, TimeOfDay(test.now)),
               std::string("--- Entry by VEZ Default on ") + test.expected);
   }
-  EXPECT_EQ(std::string("--- Entry by VEZ Default on ").size(), 28u);
 }
 
 class InterfaceFilesTest : public ::testing::Test {
