@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "databank/bank_sandbox.h"
 #include "databank/swap_files.h"
+#include "testing/bank_sandbox.h"
 
 namespace zel {
 namespace {

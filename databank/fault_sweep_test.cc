@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "databank/bank_sandbox.h"
 #include "databank/store.h"
+#include "testing/bank_sandbox.h"
 
 namespace zel {
 namespace {

@@ -14,8 +14,8 @@
 #include <map>
 #include <string>
 
-#include "databank/bank_sandbox.h"
 #include "databank/store.h"
+#include "testing/bank_sandbox.h"
 
 namespace zel {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "databank/bank_sandbox.h"
+#include "testing/bank_sandbox.h"
 
 namespace zel {
 namespace {

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "databank/bank_sandbox.h"
+#include "testing/bank_sandbox.h"
 
 extern char** environ;
 

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "databank/bank_sandbox.h"
 #include "databank/store.h"
+#include "testing/bank_sandbox.h"
 
 namespace zel {
 namespace {

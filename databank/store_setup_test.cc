@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "databank/bank_sandbox.h"
 #include "databank/store.h"
+#include "testing/bank_sandbox.h"
 
 namespace zel {
 namespace {

@@ -21,8 +21,8 @@
 
 #include "databank/store.h"
 #include "fuzz/databank_model.h"
-#include "platform/test_platform.h"
-#include "platform/test_prefix.h"
+#include "testing/test_platform.h"
+#include "testing/test_prefix.h"
 
 namespace zel {
 namespace {

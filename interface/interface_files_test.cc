@@ -4,7 +4,7 @@
 
 #include "common/clock.h"
 #include "common/text.h"
-#include "status/test_cluster.h"
+#include "testing/test_cluster.h"
 
 namespace zel {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "status/test_cluster.h"
+#include "testing/test_cluster.h"
 
 namespace zel {
 namespace {

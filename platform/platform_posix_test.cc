@@ -17,7 +17,7 @@
 #include <sstream>
 
 #include "platform/platform.h"
-#include "platform/posix_test_prefix.h"
+#include "testing/host_prefix.h"
 
 namespace zel {
 namespace {
@@ -64,7 +64,7 @@ class PosixPlatformTest : public ::testing::Test {
     return false;
   }
 
-  PosixTestPrefix box_;
+  HostPrefix box_;
   std::unique_ptr<Platform> platform_;
 };
 

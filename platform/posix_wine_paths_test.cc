@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/posix_test_prefix.h"
+#include "testing/host_prefix.h"
 
 namespace zel {
 namespace {
@@ -42,7 +42,7 @@ class WinePathsTest : public ::testing::Test {
     return paths_.ToPosix(windows, &posix) ? posix : "(missing)";
   }
 
-  PosixTestPrefix box_;
+  HostPrefix box_;
   WinePaths paths_;
 };
 

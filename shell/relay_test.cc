@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/test_platform.h"
-#include "tests/cluster_sandbox.h"
+#include "testing/cluster_sandbox.h"
+#include "testing/test_platform.h"
 
 namespace zel {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "status/registry.h"
-#include "status/test_cluster.h"
+#include "testing/test_cluster.h"
 
 namespace zel {
 namespace {

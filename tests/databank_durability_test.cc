@@ -23,9 +23,9 @@
 
 #include "databank/bank_listing.h"
 #include "databank/store.h"
-#include "platform/test_platform.h"
-#include "tests/cluster_sandbox.h"
-#include "tests/processes.h"
+#include "testing/cluster_sandbox.h"
+#include "testing/processes.h"
+#include "testing/test_platform.h"
 
 namespace zel {
 namespace {

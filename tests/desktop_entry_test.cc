@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/cluster_sandbox.h"
-#include "tests/processes.h"
+#include "testing/cluster_sandbox.h"
+#include "testing/processes.h"
 
 namespace zel {
 namespace {

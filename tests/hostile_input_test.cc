@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/posix_codepage.h"
-#include "tests/cluster_sandbox.h"
-#include "tests/processes.h"
+#include "testing/cluster_sandbox.h"
+#include "testing/processes.h"
 
 namespace zel {
 namespace {

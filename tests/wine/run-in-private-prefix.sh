@@ -14,7 +14,7 @@
 #
 # The copy's drive C: gets the marker C:\zel-test-drive: the test programs
 # change drive C: and refuse to run on a drive without it (see
-# platform/test_drive_win32.h; the text here and kTestDriveMark there must
+# testing/test_drive_win32.h; the text here and kTestDriveMark there must
 # match). Only this script writes it, and only into a copy it made.
 set -uo pipefail
 

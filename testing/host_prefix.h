@@ -2,16 +2,16 @@
 // WINEPREFIX pointing at it while the object lives) seen as the host folders it
 // is made of, with more drive letters, host folders beside drive_c (outside
 // every drive but Z:) and programs on drive C.
-#ifndef ZEL_PLATFORM_POSIX_TEST_PREFIX_H_
-#define ZEL_PLATFORM_POSIX_TEST_PREFIX_H_
+#ifndef ZEL_TESTING_HOST_PREFIX_H_
+#define ZEL_TESTING_HOST_PREFIX_H_
 
 #include <string>
 
-#include "platform/test_prefix.h"
+#include "testing/test_prefix.h"
 
 namespace zel {
 
-class PosixTestPrefix : public TempPrefix {
+class HostPrefix : public TempPrefix {
  public:
   // The drive's folder, and the same folder through the drive's link, as the
   // mapping gives it.
@@ -29,4 +29,4 @@ class PosixTestPrefix : public TempPrefix {
 
 }  // namespace zel
 
-#endif  // ZEL_PLATFORM_POSIX_TEST_PREFIX_H_
+#endif  // ZEL_TESTING_HOST_PREFIX_H_

@@ -10,10 +10,10 @@
 // lived is removed when it goes. So on Windows it refuses (throws, before it
 // touches the drive) unless the drive was made for the tests: under Wine, with
 // the marker that tests/wine/run-in-private-prefix.sh puts on each private
-// copy (platform/test_drive_win32.h). Each TempPrefix starts from an empty
+// copy (testing/test_drive_win32.h). Each TempPrefix starts from an empty
 // drive: a nested one puts the outer one's files aside until it goes.
-#ifndef ZEL_PLATFORM_TEST_PREFIX_H_
-#define ZEL_PLATFORM_TEST_PREFIX_H_
+#ifndef ZEL_TESTING_TEST_PREFIX_H_
+#define ZEL_TESTING_TEST_PREFIX_H_
 
 #include <memory>
 #include <string>
@@ -61,4 +61,4 @@ std::string ReadHostFile(const std::string& path);
 
 }  // namespace zel
 
-#endif  // ZEL_PLATFORM_TEST_PREFIX_H_
+#endif  // ZEL_TESTING_TEST_PREFIX_H_

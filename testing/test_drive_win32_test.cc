@@ -1,6 +1,6 @@
-// The Windows tests' guard of drive C (platform/test_drive_win32.h): only a
+// The Windows tests' guard of drive C (testing/test_drive_win32.h): only a
 // drive with the exact marker, under Wine, counts as the tests' own.
-#include "platform/test_drive_win32.h"
+#include "testing/test_drive_win32.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/test_prefix.h"
+#include "testing/test_prefix.h"
 
 namespace zel {
 namespace {

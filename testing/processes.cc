@@ -1,4 +1,4 @@
-#include "tests/processes.h"
+#include "testing/processes.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,5 +1,5 @@
-#include "platform/test_prefix.h"
-#include "platform/test_prefix_files.h"
+#include "testing/test_prefix.h"
+#include "testing/test_prefix_files.h"
 
 #include <stdlib.h>
 

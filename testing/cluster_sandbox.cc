@@ -1,4 +1,4 @@
-#include "tests/cluster_sandbox.h"
+#include "testing/cluster_sandbox.h"
 
 #include <sys/mount.h>
 #include <unistd.h>

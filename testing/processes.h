@@ -1,8 +1,8 @@
 // Real processes for the end-to-end tests: start a program with a changed
 // environment, wait for it with a generous bound, send it a signal, and poll
 // for a condition with short sleeps.
-#ifndef ZEL_TESTS_PROCESSES_H_
-#define ZEL_TESTS_PROCESSES_H_
+#ifndef ZEL_TESTING_PROCESSES_H_
+#define ZEL_TESTING_PROCESSES_H_
 
 #include <sys/types.h>
 
@@ -40,4 +40,4 @@ std::string BinDir();
 
 }  // namespace zel
 
-#endif  // ZEL_TESTS_PROCESSES_H_
+#endif  // ZEL_TESTING_PROCESSES_H_

@@ -1,4 +1,4 @@
-#include "platform/posix_test_prefix.h"
+#include "testing/host_prefix.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,20 +7,19 @@
 
 namespace zel {
 
-void PosixTestPrefix::LinkDrive(char letter, const std::string& target) const {
+void HostPrefix::LinkDrive(char letter, const std::string& target) const {
   std::string link = prefix() + "/dosdevices/" + letter + ":";
   unlink(link.c_str());
   std::filesystem::create_symlink(target, link);
 }
 
-std::string PosixTestPrefix::MakeHostFolder(const std::string& relative) const {
+std::string HostPrefix::MakeHostFolder(const std::string& relative) const {
   std::string path = prefix() + "/" + relative;
   std::filesystem::create_directories(path);
   return path;
 }
 
-void PosixTestPrefix::WriteProgram(const std::string& windows_path,
-                                   const std::string& contents) const {
+void HostPrefix::WriteProgram(const std::string& windows_path, const std::string& contents) const {
   WriteFile(windows_path, contents);
   chmod(HostPath(windows_path).c_str(), 0755);
 }

@@ -3,8 +3,8 @@
 // environment), and the databank store and status registry of "this
 // process". NewProcess() starts over with empty caches and module state, as a
 // second program (or a second run) would.
-#ifndef ZEL_STATUS_TEST_CLUSTER_H_
-#define ZEL_STATUS_TEST_CLUSTER_H_
+#ifndef ZEL_TESTING_TEST_CLUSTER_H_
+#define ZEL_TESTING_TEST_CLUSTER_H_
 
 #include <cstdint>
 #include <functional>
@@ -13,9 +13,9 @@
 #include <string>
 
 #include "databank/store.h"
-#include "platform/test_platform.h"
-#include "platform/test_prefix.h"
 #include "status/registry.h"
+#include "testing/test_platform.h"
+#include "testing/test_prefix.h"
 
 namespace zel {
 
@@ -53,4 +53,4 @@ class TestCluster {
 
 }  // namespace zel
 
-#endif  // ZEL_STATUS_TEST_CLUSTER_H_
+#endif  // ZEL_TESTING_TEST_CLUSTER_H_

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/test_prefix.h"
-#include "platform/test_prefix_files.h"
+#include "testing/test_prefix.h"
+#include "testing/test_prefix_files.h"
 
 namespace zel {
 

@@ -18,8 +18,8 @@
 //   sleeps, pumps messages or starts a program (say, another "process" that
 //   registers itself or deletes its swap file), before each file operation,
 //   and after each Stat (to change what it tells).
-#ifndef ZEL_PLATFORM_TEST_PLATFORM_H_
-#define ZEL_PLATFORM_TEST_PLATFORM_H_
+#ifndef ZEL_TESTING_TEST_PLATFORM_H_
+#define ZEL_TESTING_TEST_PLATFORM_H_
 
 #include <functional>
 #include <map>
@@ -187,4 +187,4 @@ class TestPlatform : public Platform {
 
 }  // namespace zel
 
-#endif  // ZEL_PLATFORM_TEST_PLATFORM_H_
+#endif  // ZEL_TESTING_TEST_PLATFORM_H_

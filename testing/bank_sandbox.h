@@ -4,14 +4,14 @@
 //
 // The sandbox holds "C:\Cluster" (the program's folder, with the program
 // "C:\Cluster\Kesta.exe") and "C:\Temp". Its environment is empty.
-#ifndef ZEL_DATABANK_BANK_SANDBOX_H_
-#define ZEL_DATABANK_BANK_SANDBOX_H_
+#ifndef ZEL_TESTING_BANK_SANDBOX_H_
+#define ZEL_TESTING_BANK_SANDBOX_H_
 
 #include <memory>
 #include <string>
 
-#include "platform/test_platform.h"
-#include "platform/test_prefix.h"
+#include "testing/test_platform.h"
+#include "testing/test_prefix.h"
 
 namespace zel {
 
@@ -34,4 +34,4 @@ class BankSandbox : public TempPrefix {
 
 }  // namespace zel
 
-#endif  // ZEL_DATABANK_BANK_SANDBOX_H_
+#endif  // ZEL_TESTING_BANK_SANDBOX_H_

@@ -1,8 +1,8 @@
 // The file operations TempPrefix shares between systems, and the one step
 // that differs: how a host path becomes a file-system path (UTF-8 bytes on
 // Linux, the ANSI code page widened on Windows).
-#ifndef ZEL_PLATFORM_TEST_PREFIX_FILES_H_
-#define ZEL_PLATFORM_TEST_PREFIX_FILES_H_
+#ifndef ZEL_TESTING_TEST_PREFIX_FILES_H_
+#define ZEL_TESTING_TEST_PREFIX_FILES_H_
 
 #include <filesystem>
 #include <string>
@@ -14,4 +14,4 @@ std::filesystem::path HostFilePath(const std::string& host_path);
 
 }  // namespace zel
 
-#endif  // ZEL_PLATFORM_TEST_PREFIX_FILES_H_
+#endif  // ZEL_TESTING_TEST_PREFIX_FILES_H_

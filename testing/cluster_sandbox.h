@@ -2,14 +2,14 @@
 // Wine-style prefix, WINEPREFIX pointing at it while the object lives) holding
 // the cluster's files, with helpers to write them and to read back databanks
 // and VEZ entries the way the cluster's programs would.
-#ifndef ZEL_TESTS_CLUSTER_SANDBOX_H_
-#define ZEL_TESTS_CLUSTER_SANDBOX_H_
+#ifndef ZEL_TESTING_CLUSTER_SANDBOX_H_
+#define ZEL_TESTING_CLUSTER_SANDBOX_H_
 
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/test_prefix.h"
+#include "testing/test_prefix.h"
 
 namespace zel {
 
@@ -81,4 +81,4 @@ DatabankEntries ParseDatabank(const std::string& text, std::string* problems);
 
 }  // namespace zel
 
-#endif  // ZEL_TESTS_CLUSTER_SANDBOX_H_
+#endif  // ZEL_TESTING_CLUSTER_SANDBOX_H_

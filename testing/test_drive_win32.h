@@ -20,8 +20,8 @@
 //    disk) is refused on real Windows. The tests are meant to run under Wine
 //    only (scripts/wine-tests.sh); a Windows machine, even a throw-away one,
 //    is not a place for them.
-#ifndef ZEL_PLATFORM_TEST_DRIVE_WIN32_H_
-#define ZEL_PLATFORM_TEST_DRIVE_WIN32_H_
+#ifndef ZEL_TESTING_TEST_DRIVE_WIN32_H_
+#define ZEL_TESTING_TEST_DRIVE_WIN32_H_
 
 #include <filesystem>
 #include <string>
@@ -48,4 +48,4 @@ void RefuseUnlessMadeForTests(const std::filesystem::path& drive_root, bool unde
 
 }  // namespace zel
 
-#endif  // ZEL_PLATFORM_TEST_DRIVE_WIN32_H_
+#endif  // ZEL_TESTING_TEST_DRIVE_WIN32_H_

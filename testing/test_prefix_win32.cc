@@ -1,5 +1,5 @@
-#include "platform/test_prefix.h"
-#include "platform/test_prefix_files.h"
+#include "testing/test_prefix.h"
+#include "testing/test_prefix_files.h"
 
 #include <windows.h>
 
@@ -8,8 +8,8 @@
 #include <set>
 #include <stdexcept>
 
-#include "platform/test_drive_win32.h"
 #include "platform/win32_text.h"
+#include "testing/test_drive_win32.h"
 
 namespace zel {
 

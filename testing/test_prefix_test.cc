@@ -1,4 +1,4 @@
-#include "platform/test_prefix.h"
+#include "testing/test_prefix.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "databank/bank_sandbox.h"
+#include "testing/bank_sandbox.h"
 
 namespace zel {
 
