@@ -216,7 +216,7 @@ class Harness {
   void NewProcess() {
     for (auto& remembered : spellings_) remembered.clear();
     store_.reset();
-    platform_ = std::make_unique<TestPlatform>();
+    platform_ = std::make_unique<TestPlatform>(prefix_);
     platform_->SetProgramPath("C:\\Cluster\\Kesta.exe");
     store_ = std::make_unique<DatabankStore>(*platform_);
   }

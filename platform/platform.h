@@ -202,6 +202,11 @@ class Platform {
 // operating system has no command-line text of its own).
 std::unique_ptr<Platform> CreateNativePlatform(int argc, char** argv);
 
+// The native platform on the drives of the Wine prefix `wine_prefix` on Linux,
+// whatever WINEPREFIX says: for tests, each of which makes its own drive C.
+// On Windows the drives are the process's own, and `wine_prefix` is not used.
+std::unique_ptr<Platform> CreateNativePlatformOnPrefix(const std::string& wine_prefix);
+
 }  // namespace zel
 
 #endif  // ZEL_PLATFORM_PLATFORM_H_

@@ -260,7 +260,7 @@ class PosixUpdateFile : public UpdateFile {
 
 class PosixPlatform : public Platform {
  public:
-  PosixPlatform(int argc, char** argv) : paths_(WinePaths::PrefixFromEnvironment()) {
+  PosixPlatform(int argc, char** argv, std::string wine_prefix) : paths_(std::move(wine_prefix)) {
     tzset();
     for (int i = 1; argv != nullptr && i < argc && argv[i] != nullptr; ++i) {
       bool whole = true;
@@ -649,7 +649,11 @@ class PosixPlatform : public Platform {
 }  // namespace
 
 std::unique_ptr<Platform> CreateNativePlatform(int argc, char** argv) {
-  return std::make_unique<PosixPlatform>(argc, argv);
+  return std::make_unique<PosixPlatform>(argc, argv, WinePaths::PrefixFromEnvironment());
+}
+
+std::unique_ptr<Platform> CreateNativePlatformOnPrefix(const std::string& wine_prefix) {
+  return std::make_unique<PosixPlatform>(0, nullptr, wine_prefix);
 }
 
 }  // namespace zel

@@ -47,9 +47,8 @@ class ScopedEnv {
 
 class PosixPlatformTest : public ::testing::Test {
  protected:
-  // The native platform reads WINEPREFIX, which names box_'s prefix from
-  // then on: box_ is made first.
-  PosixPlatformTest() : platform_(CreateNativePlatform(0, nullptr)) {
+  // The native platform on box_'s drives (box_ is made first).
+  PosixPlatformTest() : platform_(CreateNativePlatformOnPrefix(box_.prefix())) {
     box_.MakeFolder("C:\\Cluster");
   }
 
@@ -383,7 +382,7 @@ TEST_F(PosixPlatformTest, ProgramPathIsOnTheDriveHoldingTheProgram) {
   ASSERT_GT(n, 0);
   std::filesystem::path program(std::string(exe, static_cast<size_t>(n)));
   box_.LinkDrive('p', program.parent_path().string());
-  auto platform = CreateNativePlatform(0, nullptr);
+  auto platform = CreateNativePlatformOnPrefix(box_.prefix());
   EXPECT_EQ(platform->ProgramPath(), "P:\\" + program.filename().string());
 }
 
@@ -464,7 +463,7 @@ TEST_F(PosixPlatformTest, CloseSignalsWaitForThePump) {
 
 TEST_F(PosixPlatformTest, SignalsStartedIgnoredStayIgnored) {
   signal(SIGHUP, SIG_IGN);
-  auto platform = CreateNativePlatform(0, nullptr);
+  auto platform = CreateNativePlatformOnPrefix(box_.prefix());
   int closes = 0;
   platform->SetCloseHandler([&closes] { ++closes; });
   ASSERT_EQ(kill(getpid(), SIGHUP), 0);

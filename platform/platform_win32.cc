@@ -490,4 +490,8 @@ std::unique_ptr<Platform> CreateNativePlatform(int /*argc*/, char** /*argv*/) {
   return std::make_unique<Win32Platform>();
 }
 
+std::unique_ptr<Platform> CreateNativePlatformOnPrefix(const std::string& /*wine_prefix*/) {
+  return CreateNativePlatform(0, nullptr);
+}
+
 }  // namespace zel

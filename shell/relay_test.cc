@@ -80,8 +80,8 @@ class RelayTest : public ::testing::Test {
     cluster.WriteFile(kStatusDatabank, text);
   }
 
-  ClusterSandbox cluster;  // before the platform: the native one reads WINEPREFIX
-  TestPlatform platform;
+  ClusterSandbox cluster;
+  TestPlatform platform{cluster};
 };
 
 TEST_F(RelayTest, ForwardsTheCleanedCommandTextAsOneDoEntry) {

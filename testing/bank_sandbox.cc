@@ -5,7 +5,7 @@ namespace zel {
 BankSandbox::BankSandbox() {
   MakeFolder("C:\\Cluster");
   MakeFolder("C:\\Temp");
-  platform_ = std::make_unique<TestPlatform>();
+  platform_ = std::make_unique<TestPlatform>(*this);
   platform_->SetProgramPath("C:\\Cluster\\Kesta.exe");
 }
 

@@ -45,8 +45,8 @@ class TestCluster {
     };
   }
 
-  TempPrefix prefix;  // first: sets WINEPREFIX before the platform is made
-  TestPlatform platform;
+  TempPrefix prefix;
+  TestPlatform platform{prefix};
   std::unique_ptr<DatabankStore> store;
   std::unique_ptr<StatusRegistry> registry;
 };

@@ -36,6 +36,9 @@ TestPlatform::TestPlatform(std::unique_ptr<Platform> native) : native_(std::move
   SetTime(LocalTime{2026, 12, 7, 14, 54, 55, 0});
 }
 
+TestPlatform::TestPlatform(const TempPrefix& drive)
+    : TestPlatform(CreateNativePlatformOnPrefix(drive.prefix())) {}
+
 TestPlatform::~TestPlatform() = default;
 
 void TestPlatform::Fail(Op op, int times) { fail_left_[static_cast<int>(op)] = times; }

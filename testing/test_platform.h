@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "testing/test_prefix.h"
 
 namespace zel {
 
@@ -76,8 +77,11 @@ struct WarningRecord {
 
 class TestPlatform : public Platform {
  public:
-  // Forwards file operations to `native` (a native platform when null).
+  // Forwards file operations to `native` (when null, the native platform on
+  // the drives WINEPREFIX names: for tests that touch no files).
   explicit TestPlatform(std::unique_ptr<Platform> native = nullptr);
+  // Forwards file operations to the native platform on `drive`.
+  explicit TestPlatform(const TempPrefix& drive);
   ~TestPlatform() override;
 
   // ---- Faults and counts -------------------------------------------------

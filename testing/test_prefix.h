@@ -2,16 +2,19 @@
 // are real files that a test can prepare and inspect.
 //
 // On Linux it is a temporary Wine-style prefix (a folder with
-// dosdevices/c: -> drive_c), and WINEPREFIX points at it while the object
-// lives (the old value comes back afterwards): create it before the native
-// platform, which reads WINEPREFIX. On Windows it is the real drive C, which
-// the test programs get to themselves (under Wine each one runs in a private
-// copy of a prefix); what appeared at the top of the drive while the object
-// lived is removed when it goes. So on Windows it refuses (throws, before it
-// touches the drive) unless the drive was made for the tests: under Wine, with
-// the marker that tests/wine/run-in-private-prefix.sh puts on each private
-// copy (testing/test_drive_win32.h). Each TempPrefix starts from an empty
-// drive: a nested one puts the outer one's files aside until it goes.
+// dosdevices/c: -> drive_c). A test's platform is made on it
+// (TestPlatform(drive), CreateNativePlatformOnPrefix(prefix())); WINEPREFIX
+// also points at it while the object lives (the old value comes back
+// afterwards), for the programs a test starts.
+//
+// On Windows it is the real drive C, which the test programs get to
+// themselves (under Wine each one runs in a private copy of a prefix); what
+// appeared at the top of the drive while the object lived is removed when it
+// goes. So on Windows it refuses (throws, before it touches the drive) unless
+// the drive was made for the tests: under Wine, with the marker that
+// tests/wine/run-in-private-prefix.sh puts on each private copy
+// (testing/test_drive_win32.h). Each TempPrefix starts from an empty drive: a
+// nested one puts the outer one's files aside until it goes.
 #ifndef ZEL_TESTING_TEST_PREFIX_H_
 #define ZEL_TESTING_TEST_PREFIX_H_
 

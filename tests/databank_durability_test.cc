@@ -46,7 +46,9 @@ std::map<std::string, std::string> InitialEntries() {
 // A store of another process, with a clock of its own that runs while it
 // waits.
 struct Observer {
-  Observer() { platform.SetProgramPath("C:\\Cluster\\Observer.exe"); }
+  explicit Observer(const TempPrefix& drive) : platform(drive) {
+    platform.SetProgramPath("C:\\Cluster\\Observer.exe");
+  }
   TestPlatform platform;
   DatabankStore store{platform};
 };
@@ -92,7 +94,7 @@ class DatabankDurabilityTest : public ::testing::Test {
   // Every entry answers as it was, `key` its old value or `new_value`.
   void ExpectEveryEntry(const std::string& key, const std::string& new_value,
                         const std::string& context) {
-    Observer reader;
+    Observer reader{cluster};
     for (const auto& [k, value] : InitialEntries()) {
       std::string answer = reader.store.Query(kBank, k);
       if (k == key) {
@@ -144,10 +146,10 @@ TEST_F(DatabankDurabilityTest, ARewriteKilledAtAnyFileSystemCallLosesNothing) {
                     kBoundSeconds);
     if (status != 0) ++kills;
     ExpectEveryEntry("k", value, context + ", read at once");
-    Observer next;
+    Observer next{cluster};
     next.store.Set(kBank, "next", "writer");
     ExpectEveryEntry("k", value, context + ", after the next writer");
-    Observer reader;
+    Observer reader{cluster};
     EXPECT_EQ(reader.store.Query(kBank, "next"), "writer") << context;
     EXPECT_FALSE(cluster.Exists(kSwap)) << context;
     // Nothing left beside the databanks but the tool (and its log).
@@ -201,7 +203,7 @@ TEST_F(DatabankDurabilityTest, RandomKillsOfLargeRewritesLoseNothing) {
     if (status != 0) ++kills;
     // What a reader sees at once, then after the next writer.
     for (int pass = 0; pass < 2; ++pass) {
-      Observer observer;
+      Observer observer{cluster};
       if (pass == 1) observer.store.Set(kBank, "next", "writer");
       BankListing listing = ListDatabank(observer.platform, observer.store, kBank);
       std::map<std::string, std::string> seen(listing.entries.begin(), listing.entries.end());
@@ -281,7 +283,7 @@ TEST_F(DatabankDurabilityTest, ARewriteStoppedPastTheTimeOutLosesNothing) {
     // losing what it holds, and writes.
     EXPECT_EQ(RunTool({"set", kBank, "other", "writer"}), 0);
     ExpectEveryEntry("k", value, "while stopped");
-    Observer reader;
+    Observer reader{cluster};
     EXPECT_EQ(reader.store.Query(kBank, "other"), "writer");
     EXPECT_NE(cluster.ReadFile(kLog).find(c.recovery), std::string::npos) << cluster.ReadFile(kLog);
 
@@ -291,7 +293,7 @@ TEST_F(DatabankDurabilityTest, ARewriteStoppedPastTheTimeOutLosesNothing) {
     int status = WaitForExit(tracer, kBoundSeconds);
     EXPECT_TRUE(status == 0 || status == 1) << status;
     ExpectEveryEntry("k", value, "after it went on");
-    Observer later;
+    Observer later{cluster};
     EXPECT_EQ(later.store.Query(kBank, "other"), "writer");
     EXPECT_FALSE(cluster.Exists(kSwap));
   }
@@ -310,7 +312,7 @@ TEST_F(DatabankDurabilityTest, AnInterruptedWriteIsFinishedFirst) {
   usleep(300 * 1000);  // well inside the wait
   kill(tool, SIGTERM);
   EXPECT_EQ(WaitForExit(tool, kBoundSeconds), 0);
-  Observer reader;
+  Observer reader{cluster};
   EXPECT_EQ(reader.store.Query(kBank, "k"), "a value much longer than the room");
   ExpectEveryEntry("k", "a value much longer than the room", "after the interrupted write");
   EXPECT_EQ(ReadHostFile(stderr_path), "zel-bank: interrupted; the command was finished first.\n");
@@ -370,7 +372,7 @@ TEST_F(DatabankDurabilityTest, ARewriteKeepsTheDatabanksNameLinkAndPermissions) 
   ASSERT_EQ(lstat(host.c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_EQ(st.st_mode & 07777, 0640u);
-  Observer reader;
+  Observer reader{cluster};
   EXPECT_EQ(reader.store.Query(kBank, "k"), value);
   EXPECT_EQ(reader.store.Query(kBank, "entry 1"), value);
   EXPECT_EQ(reader.store.Query(kBank, "entry 2"), InitialEntries()["entry 2"]);
