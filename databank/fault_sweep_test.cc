@@ -70,7 +70,7 @@ class FaultSweepTest : public ::testing::Test {
   // A process whose store has done its set-up and read the entries, so that
   // its read cache holds answers ("e" is left for the query that removes it).
   struct Process {
-    Process() {
+    explicit Process(const TempPrefix& drive) : platform(drive) {
       platform.SetProgramPath("C:\\Cluster\\Kesta.exe");
       for (const char* key : kKeys) {
         if (key != std::string("e")) store.Query(kBank, key);
@@ -85,7 +85,7 @@ class FaultSweepTest : public ::testing::Test {
   // the number of file operations it made.
   int Run(const Scenario& scenario, int n, const std::string& context) {
     Reset(scenario);
-    Process process;
+    Process process(sandbox_);
     bool foreign_lock_there = scenario.foreign_lock;
     process.platform.on_sleep = [&] {
       if (!foreign_lock_there || process.platform.slept_ms() < 2000) return;
@@ -107,7 +107,7 @@ class FaultSweepTest : public ::testing::Test {
     if (n == 0) return operations;
 
     // What a reader that has never seen the databank reads, entry by entry.
-    Process reader;
+    Process reader(sandbox_);
     std::map<std::string, std::string> initial = InitialValues();
     for (const char* key : kKeys) {
       const std::string answer = reader.store.Query(kBank, key);

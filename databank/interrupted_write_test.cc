@@ -56,7 +56,9 @@ const Write kWrites[] = {
 // Another process: a store of its own over the same drive, with a fake
 // clock of its own that runs while it waits.
 struct OtherProcess {
-  OtherProcess() { platform.SetProgramPath("C:\\Cluster\\Other.exe"); }
+  explicit OtherProcess(const TempPrefix& drive) : platform(drive) {
+    platform.SetProgramPath("C:\\Cluster\\Other.exe");
+  }
   TestPlatform platform;
   DatabankStore store{platform};
 };
@@ -97,7 +99,7 @@ class InterruptedWriteTest : public ::testing::Test {
         Reset();
         const std::string context =
             std::string(write.what) + " " + how + " at file operation " + std::to_string(n);
-        OtherProcess writer;
+        OtherProcess writer(sandbox_);
         writer.store.ResolveDatabankPath(kBank);  // the set-up is done
         writer.platform.ResetCalls();
         interrupt(writer, n, write, context);
@@ -122,11 +124,11 @@ TEST_F(InterruptedWriteTest, AWriterKilledAtAnyFileOperationLosesNothing) {
         writer.platform.DieAtFileOperation(n);
       },
       [&](const Write& write, const std::string& context) {
-        OtherProcess reader;
+        OtherProcess reader(sandbox_);
         ExpectEveryEntry(reader.store, write, context + ", read at once");
-        OtherProcess next_writer;
+        OtherProcess next_writer(sandbox_);
         next_writer.store.Set(kBank, "next", "writer");
-        OtherProcess later_reader;
+        OtherProcess later_reader(sandbox_);
         ExpectEveryEntry(later_reader.store, write, context + ", read after the next writer");
         EXPECT_EQ(later_reader.store.Query(kBank, "next"), "writer") << context;
         EXPECT_EQ(later_reader.store.Query(kBank, "foreign line"), "") << context;
@@ -141,14 +143,14 @@ TEST_F(InterruptedWriteTest, AWriterStalledPastTheTimeOutAtAnyFileOperationLoses
           if (operation != n) return;
           // While it stands still, others read, and another writer waits out
           // the lock's time-out and writes.
-          OtherProcess reader;
+          OtherProcess reader(sandbox_);
           ExpectEveryEntry(reader.store, write, context + ", read during the stall");
-          OtherProcess other;
+          OtherProcess other(sandbox_);
           other.store.Set(kBank, "other", "writer");
         };
       },
       [&](const Write& write, const std::string& context) {
-        OtherProcess reader;
+        OtherProcess reader(sandbox_);
         ExpectEveryEntry(reader.store, write, context + ", read afterwards");
         EXPECT_EQ(reader.store.Query(kBank, "other"), "writer") << context;
       });

@@ -37,7 +37,8 @@ std::string Value(int writer, int round) {
 }
 
 // Runs the program and returns its exit status and standard output.
-int RunProgram(const std::string& program, const std::vector<std::string>& args, std::string* out) {
+int RunProgram(const std::string& wine_prefix, const std::string& program,
+               const std::vector<std::string>& args, std::string* out) {
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return -1;
   posix_spawn_file_actions_t actions;
@@ -49,7 +50,15 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   pid_t pid;
-  int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  // This process's environment, with WINEPREFIX naming the sandbox's prefix.
+  std::vector<std::string> env_texts = {"WINEPREFIX=" + wine_prefix};
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::string_view(*e).rfind("WINEPREFIX=", 0) != 0) env_texts.emplace_back(*e);
+  }
+  std::vector<char*> envp;
+  for (std::string& text : env_texts) envp.push_back(text.data());
+  envp.push_back(nullptr);
+  int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(pipe_fds[1]);
   if (spawned != 0) {
@@ -110,7 +119,8 @@ TEST_P(MultiProcessTest, ConcurrentWritersLoseNothingAndReadersSeeEveryEntry) {
       for (int r = 0; r < c.rounds; ++r) {
         std::string out;
         std::string key = "writer " + std::to_string(w);
-        if (RunProgram(program, {"set", name, key, Value(w, r)}, &out) != 0) ++failures[w];
+        if (RunProgram(sandbox.prefix(), program, {"set", name, key, Value(w, r)}, &out) != 0)
+          ++failures[w];
       }
     });
   }
@@ -128,7 +138,8 @@ TEST_P(MultiProcessTest, ConcurrentWritersLoseNothingAndReadersSeeEveryEntry) {
           expected = FillerValue(line);
         }
         const std::string& name = c.spellings[(i + reader) % c.spellings.size()];
-        if (RunProgram(program, {"query", name, key}, &out) != 0) ++failures[c.writers + reader];
+        if (RunProgram(sandbox.prefix(), program, {"query", name, key}, &out) != 0)
+          ++failures[c.writers + reader];
         if (out != expected + "\n") {
           std::lock_guard<std::mutex> hold(wrong_reads_mutex);
           wrong_reads.push_back(key + " read as '" + out + "'");

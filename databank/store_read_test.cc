@@ -262,7 +262,7 @@ TEST_F(QueryTest, DuringARewriteTheSwapFileAnswersAtOnce) {
 // looked for the swap file.
 class LateRewritePlatform : public TestPlatform {
  public:
-  LateRewritePlatform(BankSandbox& sandbox) : sandbox_(sandbox) {
+  explicit LateRewritePlatform(BankSandbox& sandbox) : TestPlatform(sandbox), sandbox_(sandbox) {
     SetProgramPath("C:\\Cluster\\Kesta.exe");
   }
   bool Stat(const std::string& path, FileInfo* info) override {
@@ -303,6 +303,7 @@ TEST_F(QueryTest, AnEmptyLockCostsAReaderNothing) {
 // A writer changes the file while it is being read.
 class ChangingPlatform : public TestPlatform {
  public:
+  explicit ChangingPlatform(const TempPrefix& drive) : TestPlatform(drive) {}
   bool ReadAll(const std::string& path, std::string* contents) override {
     bool ok = TestPlatform::ReadAll(path, contents);
     if (change) {
@@ -315,7 +316,7 @@ class ChangingPlatform : public TestPlatform {
 };
 
 TEST_F(QueryTest, ScanDisturbedByAWriterIsMadeAgain) {
-  ChangingPlatform changing;
+  ChangingPlatform changing(sandbox_);
   changing.SetProgramPath("C:\\Cluster\\Kesta.exe");
   DatabankStore store(changing);
   sandbox_.Write(kBank, "a=1\r\n");

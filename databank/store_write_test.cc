@@ -156,7 +156,9 @@ TEST_F(SetTest, KeysWithEqualsAndLineBreaksAreRefused) {
 // A platform through which a test can act at the moments the store writes.
 class WatchedPlatform : public TestPlatform {
  public:
-  WatchedPlatform() { SetProgramPath("C:\\Cluster\\Kesta.exe"); }
+  explicit WatchedPlatform(const TempPrefix& drive) : TestPlatform(drive) {
+    SetProgramPath("C:\\Cluster\\Kesta.exe");
+  }
   AppendResult Append(const std::string& path, std::string_view data) override {
     if (on_append) on_append(path);
     return TestPlatform::Append(path, data);
@@ -176,7 +178,7 @@ class WatchedPlatform : public TestPlatform {
 };
 
 TEST_F(SetTest, EveryWriteHappensUnderTheSwapLock) {
-  WatchedPlatform watched;
+  WatchedPlatform watched(sandbox_);
   DatabankStore store(watched);
   store.ResolveDatabankPath(kBank);
   int appends = 0;
@@ -216,7 +218,7 @@ TEST_F(SetTest, WriterWaitsForAnotherWritersLock) {
 }
 
 TEST_F(SetTest, InscriptionFallsBackWhenTheLineMoved) {
-  WatchedPlatform watched;
+  WatchedPlatform watched(sandbox_);
   DatabankStore store(watched);
   sandbox_.Write(kBank, "a=1\r\nkey=abcdef\r\nb=2\r\n");
   store.ResolveDatabankPath(kBank);
@@ -315,7 +317,9 @@ TEST_F(SetTest, AFailedAppendIsSaidAndNotRemembered) {
 // must still answer the latest write.
 class FrozenClockPlatform : public TestPlatform {
  public:
-  FrozenClockPlatform() { SetProgramPath("C:\\Cluster\\Kesta.exe"); }
+  explicit FrozenClockPlatform(const TempPrefix& drive) : TestPlatform(drive) {
+    SetProgramPath("C:\\Cluster\\Kesta.exe");
+  }
   bool Stat(const std::string& path, FileInfo* info) override {
     if (!TestPlatform::Stat(path, info)) return false;
     info->modified_seconds = 1000;
@@ -326,7 +330,7 @@ class FrozenClockPlatform : public TestPlatform {
 };
 
 TEST_F(SetTest, InscriptionsWithinOneSecondAreAllRemembered) {
-  FrozenClockPlatform frozen;
+  FrozenClockPlatform frozen(sandbox_);
   DatabankStore store(frozen);
   sandbox_.Write(kBank, "k=xxx\r\n");
   EXPECT_EQ(store.Query(kBank, "k"), "xxx");

@@ -171,7 +171,7 @@ TEST_F(RelayTest, CloseRequestUnregistersAndEndsWithoutForwarding) {
     SCOPED_TRACE(c.when);
     InstallZelc();
     cluster.WriteFile(kPoInput, "");
-    TestPlatform run_platform;
+    TestPlatform run_platform{cluster};
     GuardAgainstEndlessWaits(run_platform);
     run_platform.SetProgramPath("C:\\Cluster\\Kesta.exe");
     run_platform.SetCommandText("zel://open x");
@@ -204,7 +204,7 @@ TEST_F(RelayTest, RefusesACommandTextWithALineBreakAndSaysWhy) {
     SCOPED_TRACE("command text [" + c.command_text + "]");
     cluster.WriteFile(kPoInput, "");
     cluster.WriteFile("C:\\Cluster\\Database_IO.log", "");
-    TestPlatform run_platform;
+    TestPlatform run_platform{cluster};
     run_platform.SetProgramPath("C:\\Cluster\\Kesta.exe");
     run_platform.SetCommandText(c.command_text);
     Relay relay(run_platform);
@@ -251,7 +251,7 @@ TEST_F(RelayTest, ExitStatusSaysWhetherTheCommandWasWrittenWhole) {
     cluster.WriteFile(kPoInput, "");
     cluster.WriteFile("C:\\Cluster\\Database_IO.log", "");
     if (!c.po_input_configured) cluster.WriteFile(kFileLoc, "Temporary path=C:\\Temp\r\n");
-    TestPlatform run_platform;
+    TestPlatform run_platform{cluster};
     run_platform.SetProgramPath("C:\\Cluster\\Kesta.exe");
     run_platform.SetCommandText("zel://open x");
     // The registration is done at the first pump: the next append is the

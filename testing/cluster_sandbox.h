@@ -1,5 +1,5 @@
 // A throw-away cluster for tests: a temporary drive C (TempPrefix: a
-// Wine-style prefix, WINEPREFIX pointing at it while the object lives) holding
+// Wine-style prefix, given to the programs a test starts as WINEPREFIX) holding
 // the cluster's files, with helpers to write them and to read back databanks
 // and VEZ entries the way the cluster's programs would.
 #ifndef ZEL_TESTING_CLUSTER_SANDBOX_H_

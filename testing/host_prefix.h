@@ -1,5 +1,5 @@
-// For the Linux platform's tests: a TempPrefix (a temporary Wine-style prefix,
-// WINEPREFIX pointing at it while the object lives) seen as the host folders it
+// For the Linux platform's tests: a TempPrefix (a temporary Wine-style prefix)
+// seen as the host folders it
 // is made of, with more drive letters, host folders beside drive_c (outside
 // every drive but Z:) and programs on drive C.
 #ifndef ZEL_TESTING_HOST_PREFIX_H_

@@ -14,14 +14,16 @@ extern char** environ;
 
 namespace zel {
 
-pid_t StartProgram(const std::vector<std::string>& argv, const EnvChanges& env,
-                   const std::string& stderr_path, const std::string& stdout_path) {
+pid_t StartProgram(const TempPrefix& drive, const std::vector<std::string>& argv,
+                   const EnvChanges& env, const std::string& stderr_path,
+                   const std::string& stdout_path) {
   std::map<std::string, std::string> merged;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry = *e;
     size_t equals = entry.find('=');
     if (equals != std::string::npos) merged[entry.substr(0, equals)] = entry.substr(equals + 1);
   }
+  merged["WINEPREFIX"] = drive.prefix();
   for (const auto& [name, value] : env) {
     if (value == kUnset) {
       merged.erase(name);

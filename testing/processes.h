@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/test_prefix.h"
+
 namespace zel {
 
 // Environment changes for a child: each entry sets a variable, or removes it
@@ -18,12 +20,13 @@ namespace zel {
 constexpr char kUnset[] = "\x7f";
 using EnvChanges = std::map<std::string, std::string>;
 
-// Starts `argv` with this process's environment changed by `env`, standard
-// error going to the file `stderr_path` and standard output to `stdout_path`
-// ("": inherited). Returns the process id, or -1 when it could not be
-// started.
-pid_t StartProgram(const std::vector<std::string>& argv, const EnvChanges& env = {},
-                   const std::string& stderr_path = "", const std::string& stdout_path = "");
+// Starts `argv` on the drives of `drive` (WINEPREFIX names its prefix), with
+// this process's environment otherwise changed by `env`, standard error going
+// to the file `stderr_path` and standard output to `stdout_path` ("":
+// inherited). Returns the process id, or -1 when it could not be started.
+pid_t StartProgram(const TempPrefix& drive, const std::vector<std::string>& argv,
+                   const EnvChanges& env = {}, const std::string& stderr_path = "",
+                   const std::string& stdout_path = "");
 
 // Waits until `pid` ends: its exit status, 128 + the signal that ended it,
 // or -1 when it still ran after `max_seconds` (it is then killed).

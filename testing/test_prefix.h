@@ -2,10 +2,10 @@
 // are real files that a test can prepare and inspect.
 //
 // On Linux it is a temporary Wine-style prefix (a folder with
-// dosdevices/c: -> drive_c). A test's platform is made on it
-// (TestPlatform(drive), CreateNativePlatformOnPrefix(prefix())); WINEPREFIX
-// also points at it while the object lives (the old value comes back
-// afterwards), for the programs a test starts.
+// dosdevices/c: -> drive_c), of its own: nothing of the process changes. A
+// test's platform is made on it (TestPlatform(drive),
+// CreateNativePlatformOnPrefix(prefix())), and the programs a test starts are
+// given it as WINEPREFIX (StartProgram).
 //
 // On Windows it is the real drive C, which the test programs get to
 // themselves (under Wine each one runs in a private copy of a prefix); what
@@ -32,7 +32,7 @@ class TempPrefix {
   TempPrefix(const TempPrefix&) = delete;
   TempPrefix& operator=(const TempPrefix&) = delete;
 
-  // The prefix folder: what WINEPREFIX holds, for child processes and for
+  // The prefix folder: what WINEPREFIX holds for child processes, and for
   // host files beside the drive. Empty on Windows, where children share this
   // process's drive C.
   const std::string& prefix() const { return prefix_; }

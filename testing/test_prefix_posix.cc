@@ -12,10 +12,8 @@ namespace zel {
 
 namespace fs = std::filesystem;
 
-struct TempPrefix::PutAside {
-  bool had_wineprefix = false;
-  std::string wineprefix;
-};
+// Nothing is put aside on Linux: each prefix is a folder of its own.
+struct TempPrefix::PutAside {};
 
 TempPrefix::TempPrefix() : put_aside_(std::make_unique<PutAside>()) {
   std::string pattern = (fs::temp_directory_path() / "zel-prefix-XXXXXX").string();
@@ -27,19 +25,9 @@ TempPrefix::TempPrefix() : put_aside_(std::make_unique<PutAside>()) {
   fs::create_directories(fs::path(prefix_) / "drive_c");
   fs::create_directories(fs::path(prefix_) / "dosdevices");
   fs::create_directory_symlink("../drive_c", fs::path(prefix_) / "dosdevices" / "c:");
-  if (const char* old = getenv("WINEPREFIX")) {
-    put_aside_->had_wineprefix = true;
-    put_aside_->wineprefix = old;
-  }
-  setenv("WINEPREFIX", prefix_.c_str(), 1);
 }
 
 TempPrefix::~TempPrefix() {
-  if (put_aside_->had_wineprefix) {
-    setenv("WINEPREFIX", put_aside_->wineprefix.c_str(), 1);
-  } else {
-    unsetenv("WINEPREFIX");
-  }
   std::error_code ignored;
   fs::remove_all(prefix_, ignored);
 }

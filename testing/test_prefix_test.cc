@@ -9,10 +9,10 @@
 namespace zel {
 namespace {
 
-// What the native platform sees on drive C, made after the prefix as the
-// tests make theirs.
-std::string ReadThroughPlatform(const std::string& windows_path) {
-  std::unique_ptr<Platform> platform = CreateNativePlatform(0, nullptr);
+// What the native platform made on `drive` sees there, as the tests make
+// theirs.
+std::string ReadThroughPlatform(const TempPrefix& drive, const std::string& windows_path) {
+  std::unique_ptr<Platform> platform = CreateNativePlatformOnPrefix(drive.prefix());
   std::string contents;
   if (!platform->ReadAll(windows_path, &contents)) return "(unreadable)";
   return contents;
@@ -21,10 +21,10 @@ std::string ReadThroughPlatform(const std::string& windows_path) {
 TEST(TempPrefixTest, FilesOnDriveCAreTheNativePlatformsFiles) {
   TempPrefix prefix;
   prefix.WriteFile("C:\\Cluster\\Sub\\Caf\xE9", "bytes\r\n\xE9");
-  EXPECT_EQ(ReadThroughPlatform("C:\\Cluster\\Sub\\Caf\xE9"), "bytes\r\n\xE9");
+  EXPECT_EQ(ReadThroughPlatform(prefix, "C:\\Cluster\\Sub\\Caf\xE9"), "bytes\r\n\xE9");
   EXPECT_EQ(prefix.ReadFile("C:\\Cluster\\Sub\\Caf\xE9"), "bytes\r\n\xE9");
 
-  std::unique_ptr<Platform> platform = CreateNativePlatform(0, nullptr);
+  std::unique_ptr<Platform> platform = CreateNativePlatformOnPrefix(prefix.prefix());
   ASSERT_TRUE(Written(platform->Append("C:\\Cluster\\PO.in", "entry\r\n")));
   EXPECT_TRUE(prefix.Exists("C:\\Cluster\\PO.in"));
   EXPECT_EQ(prefix.ReadFile("C:\\Cluster\\PO.in"), "entry\r\n");
@@ -50,15 +50,15 @@ TEST(TempPrefixTest, EachPrefixStartsEmptyAndTheOuterOneComesBack) {
     TempPrefix inner;
     EXPECT_FALSE(inner.Exists("C:\\FileLoc"));
     EXPECT_FALSE(inner.Exists("C:\\Cluster"));
-    EXPECT_EQ(ReadThroughPlatform("C:\\FileLoc"), "(unreadable)");
+    EXPECT_EQ(ReadThroughPlatform(inner, "C:\\FileLoc"), "(unreadable)");
     inner.WriteFile("C:\\FileLoc", "inner");
     inner.WriteFile("C:\\Inner\\x", "");
-    EXPECT_EQ(ReadThroughPlatform("C:\\FileLoc"), "inner");
+    EXPECT_EQ(ReadThroughPlatform(inner, "C:\\FileLoc"), "inner");
   }
   EXPECT_EQ(outer->ReadFile("C:\\FileLoc"), "outer");
   EXPECT_EQ(outer->ReadFile("C:\\Cluster\\STATUS"), "outer status");
   EXPECT_FALSE(outer->Exists("C:\\Inner"));
-  EXPECT_EQ(ReadThroughPlatform("C:\\FileLoc"), "outer");
+  EXPECT_EQ(ReadThroughPlatform(*outer, "C:\\FileLoc"), "outer");
   outer.reset();
 
   TempPrefix next;  // what the last one left is gone

@@ -76,7 +76,7 @@ class DatabankDurabilityTest : public ::testing::Test {
   // Runs the tool to its end; its exit status. What it says goes to
   // ToolStderr().
   int RunTool(const std::vector<std::string>& args) {
-    return WaitForExit(StartProgram(ToolArgs(args), {}, StderrPath()), kBoundSeconds);
+    return WaitForExit(StartProgram(cluster, ToolArgs(args), {}, StderrPath()), kBoundSeconds);
   }
   std::string StderrPath() const { return cluster.prefix() + "/tool.stderr"; }
   std::string ToolStderr() const { return ReadHostFile(StderrPath()); }
@@ -88,7 +88,7 @@ class DatabankDurabilityTest : public ::testing::Test {
     argv.insert(argv.end(), strace_args.begin(), strace_args.end());
     for (const std::string& arg : ToolArgs(args)) argv.push_back(arg);
     // LeakSanitizer cannot work in a traced process (the sanitizer build).
-    return StartProgram(argv, {{"ASAN_OPTIONS", "detect_leaks=0"}});
+    return StartProgram(cluster, argv, {{"ASAN_OPTIONS", "detect_leaks=0"}});
   }
 
   // Every entry answers as it was, `key` its old value or `new_value`.
@@ -306,8 +306,8 @@ TEST_F(DatabankDurabilityTest, AnInterruptedWriteIsFinishedFirst) {
   Reset();
   cluster.WriteFile(kSwap, "");
   const std::string stderr_path = cluster.prefix() + "/tool.stderr";
-  pid_t tool = StartProgram(ToolArgs({"set", kBank, "k", "a value much longer than the room"}), {},
-                            stderr_path);
+  pid_t tool = StartProgram(
+      cluster, ToolArgs({"set", kBank, "k", "a value much longer than the room"}), {}, stderr_path);
   ASSERT_GT(tool, 0);
   usleep(300 * 1000);  // well inside the wait
   kill(tool, SIGTERM);

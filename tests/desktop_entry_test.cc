@@ -56,15 +56,16 @@ TEST(DesktopEntryTest, XdgOpenHandsAZelLinkToKesta) {
       {"BROWSER", kUnset},
       {"ZEL", kUnset},
   };
-  ASSERT_EQ(WaitForExit(StartProgram({FindInPath("xdg-mime"), "default", "kesta.desktop",
+  ASSERT_EQ(WaitForExit(StartProgram(cluster,
+                                     {FindInPath("xdg-mime"), "default", "kesta.desktop",
                                       "x-scheme-handler/zel"},
                                      env),
                         kRunBoundSeconds),
             0);
 
-  EXPECT_EQ(
-      WaitForExit(StartProgram({FindInPath("xdg-open"), "zel://open%20y"}, env), kRunBoundSeconds),
-      0);
+  EXPECT_EQ(WaitForExit(StartProgram(cluster, {FindInPath("xdg-open"), "zel://open%20y"}, env),
+                        kRunBoundSeconds),
+            0);
 
   std::vector<VezEntry> entries;
   auto forwarded = [&] {

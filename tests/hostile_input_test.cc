@@ -37,7 +37,7 @@ class HostileInputTest : public ::testing::Test {
   int Run(const char* program, const std::vector<std::string>& args) {
     std::vector<std::string> argv = {cluster.HostPath(program)};
     argv.insert(argv.end(), args.begin(), args.end());
-    pid_t pid = StartProgram(argv, env, StderrPath(), StdoutPath());
+    pid_t pid = StartProgram(cluster, argv, env, StderrPath(), StdoutPath());
     return pid < 0 ? kNotStarted : WaitForExit(pid, kBoundSeconds);
   }
   std::string StderrPath() const { return cluster.prefix() + "/stderr.txt"; }

@@ -30,7 +30,7 @@ class RelayEndToEndTest : public ::testing::Test {
   pid_t StartKesta(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {cluster.HostPath(kKesta)};
     argv.insert(argv.end(), args.begin(), args.end());
-    return StartProgram(argv, env, stderr_path());
+    return StartProgram(cluster, argv, env, stderr_path());
   }
 
   // Runs kesta to its end; its exit status.
@@ -110,9 +110,10 @@ TEST_F(RelayEndToEndTest, ZelcRunningForwardsTheArgumentsAsOneCommand) {
 
 TEST_F(RelayEndToEndTest, ZelcInstalledStartsItWaitsForItAndForwards) {
   InstallStandIn("ZELC");
-  ASSERT_EQ(WaitForExit(StartProgram({cluster.HostPath("C:\\Cluster\\ZELC"), "install"}, env),
-                        kRunBoundSeconds),
-            0);
+  ASSERT_EQ(
+      WaitForExit(StartProgram(cluster, {cluster.HostPath("C:\\Cluster\\ZELC"), "install"}, env),
+                  kRunBoundSeconds),
+      0);
   ASSERT_EQ(Status("ZELC path"), "C:\\Cluster\\ZELC.EXE");
   ASSERT_EQ(Status("ZELC running"), "No");
   env["STAND_IN_DELAY"] = "2";
