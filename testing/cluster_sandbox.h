@@ -56,22 +56,6 @@ class ClusterSandbox : public TempPrefix {
   std::vector<VezEntry> PoEntries() const;
 };
 
-// A small file system (tmpfs) mounted on a folder of drive C for as long as
-// the object lives, to fill up. Mounting needs root: `mounted()` says
-// whether it worked.
-class SmallDisk {
- public:
-  SmallDisk(const ClusterSandbox& cluster, const std::string& windows_folder, int kilobytes);
-  ~SmallDisk();
-  SmallDisk(const SmallDisk&) = delete;
-  SmallDisk& operator=(const SmallDisk&) = delete;
-  bool mounted() const { return mounted_; }
-
- private:
-  std::string host_folder_;
-  bool mounted_ = false;
-};
-
 // Databank text for `entries`: "key=value" lines ended by CR LF.
 std::string DatabankText(const DatabankEntries& entries);
 

@@ -25,6 +25,7 @@
 #include "databank/store.h"
 #include "testing/cluster_sandbox.h"
 #include "testing/processes.h"
+#include "testing/small_disk.h"
 #include "testing/test_platform.h"
 
 namespace zel {

@@ -12,6 +12,7 @@
 
 #include "testing/cluster_sandbox.h"
 #include "testing/processes.h"
+#include "testing/small_disk.h"
 
 namespace zel {
 namespace {
