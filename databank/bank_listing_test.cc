@@ -58,7 +58,7 @@ TEST_F(ListDatabankTest, TellsAMissingFileFromAnUnreadableOne) {
   EXPECT_EQ(List("C:\\Cluster\\None").outcome, BankListing::Outcome::kMissing);
   EXPECT_EQ(List("C:\\Cluster\\None").path, "C:\\Cluster\\None");
   sandbox_.Write("C:\\Cluster\\STATUS", "K=v\r\n");
-  sandbox_.platform().Fail(Op::kReadAll);
+  sandbox_.platform().Fail(PlatformOp::kReadAll);
   EXPECT_EQ(List("C:\\Cluster\\STATUS").outcome, BankListing::Outcome::kUnreadable);
   EXPECT_EQ(List("  ").outcome, BankListing::Outcome::kNoPath);
 }

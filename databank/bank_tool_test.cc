@@ -90,7 +90,7 @@ TEST_F(BankToolTest, ListFailsWhenTheDatabankCannotBeRead) {
   EXPECT_EQ(Run({"list", "C:\\Cluster\\Missing"}), kBankToolFailed);
   EXPECT_NE(Err().find("no databank file at C:\\Cluster\\Missing"), std::string::npos) << Err();
   sandbox_.Write(kBank, "K=v\r\n");
-  sandbox_.platform().Fail(Op::kReadAll);
+  sandbox_.platform().Fail(PlatformOp::kReadAll);
   EXPECT_EQ(Run({"list", kBank}), kBankToolFailed);
   EXPECT_NE(Err().find("cannot be read"), std::string::npos) << Err();
   EXPECT_EQ(Out(), "");
@@ -123,9 +123,9 @@ TEST_F(BankToolTest, SetAndRemoveEndWithOneWhenTheDatabankDoesNotHoldTheResult) 
   TestPlatform& platform = sandbox_.platform();
   sandbox_.Write(kBank, "Key=old\r\n");
   // Every way to write fails: the store gives the write up without a word.
-  platform.Fail(Op::kAppend);
-  platform.Fail(Op::kOpenForUpdate);
-  platform.Fail(Op::kMoveReplacing);
+  platform.Fail(PlatformOp::kAppend);
+  platform.Fail(PlatformOp::kOpenForUpdate);
+  platform.Fail(PlatformOp::kMoveReplacing);
   EXPECT_EQ(Run({"set", kBank, "key", "new"}), kBankToolFailed);
   EXPECT_NE(Err().find("'key' in C:\\Cluster\\STATUS holds 'old', not 'new'"), std::string::npos)
       << Err();

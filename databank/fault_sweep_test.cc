@@ -93,8 +93,8 @@ class FaultSweepTest : public ::testing::Test {
       sandbox_.Remove(kSwap);
       foreign_lock_there = false;
     };
-    Op failed = Op::kCount_;
-    process.platform.on_file_operation = [&](int operation, Op op) {
+    PlatformOp failed = PlatformOp::kCount_;
+    process.platform.on_file_operation = [&](int operation, PlatformOp op) {
       if (operation == n) failed = op;
     };
     process.platform.FailFileOperation(n);

@@ -139,7 +139,7 @@ TEST_F(InterruptedWriteTest, AWriterStalledPastTheTimeOutAtAnyFileOperationLoses
   SweepEveryWrite(
       "stalled",
       [&](OtherProcess& writer, int n, const Write& write, const std::string& context) {
-        writer.platform.on_file_operation = [this, n, &write, context](int operation, Op) {
+        writer.platform.on_file_operation = [this, n, &write, context](int operation, PlatformOp) {
           if (operation != n) return;
           // While it stands still, others read, and another writer waits out
           // the lock's time-out and writes.

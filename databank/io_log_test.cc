@@ -33,7 +33,7 @@ TEST(IOLogTest, AppendsOneLineInTheProgramFolder) {
   WriteIOLog(sandbox.platform(), "second");
   EXPECT_EQ(sandbox.Read("C:\\Cluster\\Database_IO.log"),
             "12-07-2026 14:54:55| first\r\n12-07-2026 14:54:55.5| second\r\n");
-  EXPECT_EQ(sandbox.platform().Calls(Op::kAppend), 2);
+  EXPECT_EQ(sandbox.platform().Calls(PlatformOp::kAppend), 2);
 }
 
 }  // namespace

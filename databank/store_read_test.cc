@@ -15,7 +15,7 @@ class QueryTest : public ::testing::Test {
  protected:
   QueryTest() { sandbox_.Write("C:\\FileLoc", "Temporary path=C:\\Temp\r\n"); }
   TestPlatform& platform() { return sandbox_.platform(); }
-  int Scans() { return platform().Calls(Op::kReadAll); }
+  int Scans() { return platform().Calls(PlatformOp::kReadAll); }
   BankSandbox sandbox_;
   DatabankStore store_{sandbox_.platform()};
 };
@@ -50,7 +50,7 @@ TEST_F(QueryTest, ReadsTheFirstMatchingEntry) {
 TEST_F(QueryTest, EmptyNameKeyOrMissingDatabankAnswerEmpty) {
   EXPECT_EQ(store_.Query("", "k"), "");
   EXPECT_EQ(store_.Query(kBank, "  "), "");
-  EXPECT_EQ(platform().Calls(Op::kStat), 0);
+  EXPECT_EQ(platform().Calls(PlatformOp::kStat), 0);
   EXPECT_EQ(store_.Query(kBank, "k"), "");
   EXPECT_EQ(store_.Query("D:\\Data\\", "k"), "");
   EXPECT_FALSE(sandbox_.Exists(kBank));
@@ -128,25 +128,26 @@ TEST_F(QueryTest, AWriteThatKeepsTheStampForgetsTheFileUnderEveryName) {
 TEST_F(QueryTest, ChangesByAnotherProgramDuringAWriteAreRead) {
   struct Case {
     const char* what;
-    Op moment;           // the other program writes just before this operation
+    PlatformOp moment;   // the other program writes just before this operation
     const char* key;     // what this store sets
     const char* change;  // what the other program leaves
     const char* other_key;
     const char* other_value;
   };
   const Case cases[] = {
-      {"append during an append", Op::kAppend, "n", "a=1\r\nb=9\r\nx=foreign\r\n", "x", "foreign"},
-      {"append during an inscription", Op::kUpdateWrite, "b", "a=1\r\nb=9\r\nx=foreign\r\n", "x",
+      {"append during an append", PlatformOp::kAppend, "n", "a=1\r\nb=9\r\nx=foreign\r\n", "x",
        "foreign"},
-      {"in place during an inscription", Op::kUpdateWrite, "b", "a=7\r\nb=9\r\n", "a", "7"},
-      {"in place during an append", Op::kAppend, "n", "a=7\r\nb=9\r\n", "a", "7"},
+      {"append during an inscription", PlatformOp::kUpdateWrite, "b", "a=1\r\nb=9\r\nx=foreign\r\n",
+       "x", "foreign"},
+      {"in place during an inscription", PlatformOp::kUpdateWrite, "b", "a=7\r\nb=9\r\n", "a", "7"},
+      {"in place during an append", PlatformOp::kAppend, "n", "a=7\r\nb=9\r\n", "a", "7"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     sandbox_.Write(kBank, "a=1\r\nb=9\r\n");
     EXPECT_EQ(store_.Query(kBank, "a"), "1");
     bool changed = false;
-    platform().on_file_operation = [&](int, Op op) {
+    platform().on_file_operation = [&](int, PlatformOp op) {
       if (op != c.moment || changed) return;
       changed = true;
       sandbox_.Write(kBank, c.change);
@@ -202,12 +203,12 @@ TEST_F(QueryTest, EmptyFileIsNotScanned) {
 TEST_F(QueryTest, UnreadableFileAnswersEmptyUntilItChanges) {
   sandbox_.Write(kBank, "k=v\r\n");
   store_.ResolveDatabankPath(kBank);
-  platform().Fail(Op::kReadAll);
+  platform().Fail(PlatformOp::kReadAll);
   EXPECT_EQ(store_.Query(kBank, "k"), "");
-  int reads = platform().Calls(Op::kReadAll);
+  int reads = platform().Calls(PlatformOp::kReadAll);
   EXPECT_EQ(store_.Query(kBank, "k"), "");  // the cached failure
-  EXPECT_EQ(platform().Calls(Op::kReadAll), reads);
-  platform().Heal(Op::kReadAll);
+  EXPECT_EQ(platform().Calls(PlatformOp::kReadAll), reads);
+  platform().Heal(PlatformOp::kReadAll);
   sandbox_.Write(kBank, "k=vv\r\n");
   EXPECT_EQ(store_.Query(kBank, "k"), "vv");
 }
@@ -324,7 +325,7 @@ TEST_F(QueryTest, ScanDisturbedByAWriterIsMadeAgain) {
   changing.ResetCalls();
   changing.change = [&] { sandbox_.Write(kBank, "a=1\r\nk=late\r\n"); };
   EXPECT_EQ(store.Query(kBank, "k"), "late");
-  EXPECT_EQ(changing.Calls(Op::kReadAll), 2);
+  EXPECT_EQ(changing.Calls(PlatformOp::kReadAll), 2);
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ TEST_F(StoreSetupTest, EmptyNameDoesNotStartTheSetUp) {
   DatabankStore store(platform());
   EXPECT_EQ(store.ResolveDatabankPath("   "), "");
   EXPECT_EQ(store.TempDir(), "");
-  EXPECT_EQ(platform().Calls(Op::kGetEnv), 0);
+  EXPECT_EQ(platform().Calls(PlatformOp::kGetEnv), 0);
   EXPECT_FALSE(sandbox_.Exists(kFileLoc));
 }
 
@@ -49,10 +49,10 @@ TEST_F(StoreSetupTest, SameNameTwiceIsAnsweredFromTheMemo) {
   DatabankStore store(platform());
   EXPECT_EQ(store.ResolveDatabankPath("STATUS"), "C:\\Cluster\\STATUS");
   platform().ResetCalls();
-  platform().Fail(Op::kProgramPath);
+  platform().Fail(PlatformOp::kProgramPath);
   EXPECT_EQ(store.ResolveDatabankPath("STATUS "), "C:\\Cluster\\STATUS");
-  EXPECT_EQ(platform().Calls(Op::kProgramPath), 0);
-  EXPECT_EQ(platform().Calls(Op::kStat), 0);
+  EXPECT_EQ(platform().Calls(PlatformOp::kProgramPath), 0);
+  EXPECT_EQ(platform().Calls(PlatformOp::kStat), 0);
 }
 
 TEST_F(StoreSetupTest, StoredTemporaryPathWinsAndNothingIsWritten) {

@@ -73,22 +73,22 @@ TEST_F(SetTest, InscriptionWritesOnlyTheBytesThatDiffer) {
   sandbox_.Write(kBank, "key=abcdef\r\n");
   store_.Set(kBank, "key", "aXcdeY");
   EXPECT_EQ(sandbox_.Read(kBank), "key=aXcdeY\r\n");
-  EXPECT_EQ(platform().Calls(Op::kUpdateWrite), 2);
+  EXPECT_EQ(platform().Calls(PlatformOp::kUpdateWrite), 2);
   store_.Set(kBank, "key", "aX");
   EXPECT_EQ(sandbox_.Read(kBank), "key=aX    \r\n");
-  EXPECT_EQ(platform().Calls(Op::kUpdateWrite), 3);
+  EXPECT_EQ(platform().Calls(PlatformOp::kUpdateWrite), 3);
   store_.Set(kBank, "key", "aXc");  // fits the room again
   EXPECT_EQ(sandbox_.Read(kBank), "key=aXc   \r\n");
-  EXPECT_EQ(platform().Calls(Op::kUpdateWrite), 4);
-  EXPECT_EQ(platform().Calls(Op::kMoveReplacing), 0);
+  EXPECT_EQ(platform().Calls(PlatformOp::kUpdateWrite), 4);
+  EXPECT_EQ(platform().Calls(PlatformOp::kMoveReplacing), 0);
 }
 
 TEST_F(SetTest, EmptyNameKeyOrDirectoryWriteNothing) {
   store_.Set("  ", "k", "v");
   store_.Set(kBank, " ", "v");
   store_.Set("C:\\Cluster\\", "k", "v");
-  EXPECT_EQ(platform().Calls(Op::kAppend), 0);
-  EXPECT_EQ(platform().Calls(Op::kCreateExclusive), 0);
+  EXPECT_EQ(platform().Calls(PlatformOp::kAppend), 0);
+  EXPECT_EQ(platform().Calls(PlatformOp::kCreateExclusive), 0);
   EXPECT_FALSE(sandbox_.Exists(kBank));
 }
 
@@ -97,13 +97,13 @@ TEST_F(SetTest, SameSetTwiceIsSkippedByTheWriteCache) {
   store_.Set(kBank, "k", "v");
   platform().ResetCalls();
   store_.Set(kBank, "k", "v");
-  EXPECT_EQ(platform().Calls(Op::kReadAll), 0);
-  EXPECT_EQ(platform().Calls(Op::kCreateExclusive), 0);
+  EXPECT_EQ(platform().Calls(PlatformOp::kReadAll), 0);
+  EXPECT_EQ(platform().Calls(PlatformOp::kCreateExclusive), 0);
   // Letter case counts for the write cache: the file is looked at (what the
   // write left, confirmed by one reading) and holds the value already.
   store_.Set(kBank, "k", "V");
-  EXPECT_EQ(platform().Calls(Op::kReadAll), 1);
-  EXPECT_EQ(platform().Calls(Op::kCreateExclusive), 0);
+  EXPECT_EQ(platform().Calls(PlatformOp::kReadAll), 1);
+  EXPECT_EQ(platform().Calls(PlatformOp::kCreateExclusive), 0);
   EXPECT_EQ(sandbox_.Read(kBank), "a=1\r\nk=v\r\n");
 }
 
@@ -111,7 +111,7 @@ TEST_F(SetTest, AlreadyRecordedInAnotherCaseIsAnsweredAsSet) {
   sandbox_.Write(kBank, "k=ABC\r\n");
   store_.Set(kBank, "k", "abc");
   EXPECT_EQ(sandbox_.Read(kBank), "k=ABC\r\n");
-  EXPECT_EQ(platform().Calls(Op::kCreateExclusive), 0);  // nothing to write, no lock
+  EXPECT_EQ(platform().Calls(PlatformOp::kCreateExclusive), 0);  // nothing to write, no lock
   EXPECT_EQ(store_.Query(kBank, "k"), "abc");
 }
 
@@ -124,13 +124,13 @@ TEST_F(SetTest, RemoveEntryTakesEveryEntryOfTheKeyOut) {
 
 TEST_F(SetTest, FailedWriteIsNotRemembered) {
   sandbox_.Write(kBank, "a=1\r\n");
-  platform().Fail(Op::kAppend, 1);
+  platform().Fail(PlatformOp::kAppend, 1);
   store_.Set(kBank, "k", "v");
   EXPECT_EQ(sandbox_.Read(kBank), "a=1\r\n");
   EXPECT_EQ(store_.Query(kBank, "k"), "");
 
   sandbox_.Write(kBank, "k=abc\r\n");
-  platform().Fail(Op::kUpdateWrite, 1);
+  platform().Fail(PlatformOp::kUpdateWrite, 1);
   store_.Set(kBank, "k", "xyz");
   EXPECT_EQ(store_.Query(kBank, "k"), "abc");
   store_.Set(kBank, "k", "xyz");  // tried again, not skipped
@@ -150,7 +150,7 @@ TEST_F(SetTest, KeysWithEqualsAndLineBreaksAreRefused) {
   EXPECT_NE(log.find("| !!! Set refused for [C:\\Cluster\\STATUS]: the key contains \"=\".\r\n"),
             std::string::npos);
   EXPECT_NE(log.find("the value contains a line break"), std::string::npos);
-  EXPECT_EQ(platform().Calls(Op::kAppend), 5);  // the log lines only
+  EXPECT_EQ(platform().Calls(PlatformOp::kAppend), 5);  // the log lines only
 }
 
 // A platform through which a test can act at the moments the store writes.
@@ -228,13 +228,13 @@ TEST_F(SetTest, InscriptionFallsBackWhenTheLineMoved) {
   };
   store.Set(kBank, "key", "xy");
   EXPECT_EQ(sandbox_.Read(kBank), "new=1\r\na=1\r\nb=2\r\nkey=xy\r\n");
-  EXPECT_EQ(watched.Calls(Op::kUpdateWrite), 0);
+  EXPECT_EQ(watched.Calls(PlatformOp::kUpdateWrite), 0);
   EXPECT_EQ(store.Query(kBank, "key"), "xy");
 }
 
 TEST_F(SetTest, RewriteIsGivenUpWhenTheDatabankCannotBeMoved) {
   sandbox_.Write(kBank, "k=ab\r\n");
-  platform().Fail(Op::kMoveReplacing, 1);
+  platform().Fail(PlatformOp::kMoveReplacing, 1);
   store_.Set(kBank, "k", "abcdef");
   EXPECT_EQ(sandbox_.Read(kBank), "k=ab\r\n");
   EXPECT_FALSE(sandbox_.Exists(kSwap));
@@ -248,7 +248,7 @@ TEST_F(SetTest, RewriteThatCannotWriteRestoresTheDatabank) {
   DatabankStore store(platform());
   sandbox_.Write(kBank, "a=1\r\nk=ab\r\n");
   store.ResolveDatabankPath(kBank);
-  platform().Fail(Op::kWriteNewFile, 1);
+  platform().Fail(PlatformOp::kWriteNewFile, 1);
   store.Set(kBank, "k", "abcdef");
   EXPECT_EQ(sandbox_.Read(kBank), "a=1\r\nk=ab\r\n");
   EXPECT_FALSE(sandbox_.Exists(kSwap));
@@ -288,12 +288,12 @@ TEST_F(SetTest, AFileThatCannotBeOpenedForWritingIsLeftAsItIs) {
     SCOPED_TRACE(c.what);
     sandbox_.Write(kBank, "a=1\r\nk=abc\r\n");
     sandbox_.Remove(kLog);
-    platform().Fail(Op::kOpenForUpdate);
+    platform().Fail(PlatformOp::kOpenForUpdate);
     DatabankStore store(platform());
     store.Set(kBank, "k", c.value);
-    platform().Heal(Op::kOpenForUpdate);
+    platform().Heal(PlatformOp::kOpenForUpdate);
     EXPECT_EQ(sandbox_.Read(kBank), "a=1\r\nk=abc\r\n");
-    EXPECT_EQ(platform().Calls(Op::kMoveReplacing), 0);
+    EXPECT_EQ(platform().Calls(PlatformOp::kMoveReplacing), 0);
     EXPECT_NE(sandbox_.Read(kLog).find(c.log), std::string::npos) << sandbox_.Read(kLog);
     EXPECT_FALSE(sandbox_.Exists(kSwap));
     EXPECT_EQ(store.Query(kBank, "k"), "abc");  // the failed write is not remembered
@@ -302,7 +302,7 @@ TEST_F(SetTest, AFileThatCannotBeOpenedForWritingIsLeftAsItIs) {
 
 TEST_F(SetTest, AFailedAppendIsSaidAndNotRemembered) {
   sandbox_.Write(kBank, "a=1\r\n");
-  platform().Fail(Op::kAppend, 1);
+  platform().Fail(PlatformOp::kAppend, 1);
   store_.Set(kBank, "k", "v");
   EXPECT_EQ(sandbox_.Read(kBank), "a=1\r\n");
   EXPECT_NE(sandbox_.Read(kLog).find("!!! Append to [C:\\Cluster\\STATUS] failed. The file is as "

@@ -71,14 +71,14 @@ TEST(FindSwapFilesTest, ReportsSizeAgeAndTimeOutByThePlatformClock) {
   EXPECT_GE(swaps[0].age_seconds, 8);
 
   EXPECT_TRUE(FindSwapFiles(platform, "C:\\Missing").empty());
-  platform.Fail(Op::kListFolder);
+  platform.Fail(PlatformOp::kListFolder);
   EXPECT_TRUE(FindSwapFiles(platform, "C:\\Temp").empty());
 }
 
 TEST(FindSwapFilesTest, LeavesOutALockReleasedWhileLooking) {
   BankSandbox sandbox;
   sandbox.Write("C:\\Temp\\DSP.Cluster.STATUS.TMP", "");
-  sandbox.platform().Fail(Op::kStat, 1);  // as if it went between the listing and the look
+  sandbox.platform().Fail(PlatformOp::kStat, 1);  // as if it went between the listing and the look
   EXPECT_TRUE(FindSwapFiles(sandbox.platform(), "C:\\Temp").empty());
 }
 

@@ -95,10 +95,10 @@ TEST_F(AllocateSwapTest, WaitsForTheOwnerToReleaseWithoutSpinning) {
   EXPECT_TRUE(lock.held());
   EXPECT_GE(platform().slept_ms(), 2000);
   EXPECT_LE(platform().slept_ms(), 2000 + kSwapPollMaxMs);
-  EXPECT_EQ(platform().Calls(Op::kRemoveFile), 0);
+  EXPECT_EQ(platform().Calls(PlatformOp::kRemoveFile), 0);
   EXPECT_FALSE(sandbox_.Exists(kLog));
   // Pauses, not a busy loop.
-  EXPECT_LE(platform().Calls(Op::kSleep), 2000 / kSwapPollMaxMs + 10);
+  EXPECT_LE(platform().Calls(PlatformOp::kSleep), 2000 / kSwapPollMaxMs + 10);
 }
 
 TEST_F(AllocateSwapTest, StaleEmptyLockIsRemovedAfterSevenSecondsAndLogged) {
@@ -153,7 +153,7 @@ TEST_F(AllocateSwapTest, WaitAcrossMidnightLastsAsLong) {
   };
   SwapLock lock = Allocate();
   EXPECT_TRUE(lock.held());
-  EXPECT_EQ(platform().Calls(Op::kRemoveFile), 0);
+  EXPECT_EQ(platform().Calls(PlatformOp::kRemoveFile), 0);
   EXPECT_FALSE(sandbox_.Exists(kLog));
 }
 
@@ -197,9 +197,9 @@ TEST_F(AllocateSwapTest, ALockReplacedBetweenTwoLooksGetsItsFullSevenSeconds) {
 
 TEST_F(AllocateSwapTest, SwapFileThatCannotBeRemovedEndsTheWaitAfterABound) {
   sandbox_.Write(kSwap, "");
-  platform().Fail(Op::kRemoveFile);
+  platform().Fail(PlatformOp::kRemoveFile);
   SwapLock lock = Allocate();
-  platform().Heal(Op::kRemoveFile);
+  platform().Heal(PlatformOp::kRemoveFile);
   EXPECT_EQ(lock.state(), SwapLock::State::kGivenUp);
   EXPECT_GT(platform().slept_ms(), 14000);
   EXPECT_LT(platform().slept_ms(), 14200);
@@ -218,15 +218,15 @@ TEST_F(AllocateSwapTest, SwapFileThatCannotBeCreatedIsNoLock) {
                   "created. No write lock."),
             1);
   lock.Release();  // nothing to delete
-  EXPECT_EQ(platform().Calls(Op::kRemoveFile), 0);
-  EXPECT_EQ(platform().Calls(Op::kCreateExclusive), 3);  // tried three times, with pauses
+  EXPECT_EQ(platform().Calls(PlatformOp::kRemoveFile), 0);
+  EXPECT_EQ(platform().Calls(PlatformOp::kCreateExclusive), 3);  // tried three times, with pauses
   EXPECT_GT(platform().slept_ms(), 0);
 }
 
 TEST_F(AllocateSwapTest, ACreateThatFailsForAMomentIsTriedAgain) {
   // (On Windows a swap file just deleted while another program still had it
   // open refuses to be created for that moment.)
-  platform().Fail(Op::kCreateExclusive, 2);
+  platform().Fail(PlatformOp::kCreateExclusive, 2);
   SwapLock lock = Allocate();
   EXPECT_TRUE(lock.held());
   EXPECT_TRUE(sandbox_.Exists(kSwap));

@@ -33,19 +33,19 @@ TEST(ComposePOMessageTest, DoOrSendTo) {
 class SendToPOInputTest : public ::testing::Test {
  protected:
   SendToPOInputTest() {
-    c_.prefix.WriteFile("C:\\FileLoc",
-                        "Temporary path=C:\\Cluster\r\nSTATUS=C:\\Cluster\\STATUS\r\n"
-                        "ZELC PO Input=C:\\Cluster\\PO.in\r\n");
-    c_.prefix.WriteFile("C:\\Cluster\\STATUS", "Local ID=10.0.0.9\r\n");
-    c_.platform.SetTime(LocalTime{2026, 12, 7, 14, 54, 55, 500000000});
+    cluster_.drive.WriteFile("C:\\FileLoc",
+                             "Temporary path=C:\\Cluster\r\nSTATUS=C:\\Cluster\\STATUS\r\n"
+                             "ZELC PO Input=C:\\Cluster\\PO.in\r\n");
+    cluster_.drive.WriteFile("C:\\Cluster\\STATUS", "Local ID=10.0.0.9\r\n");
+    cluster_.platform.SetTime(LocalTime{2026, 12, 7, 14, 54, 55, 500000000});
   }
   void Send(std::string& source, const std::string& to, const std::string& text) {
-    SendToPOInput(&source, to, text, *c_.store, files_, *c_.registry);
+    SendToPOInput(&source, to, text, *cluster_.store, files_, *cluster_.registry);
   }
-  std::string POInput() const { return c_.prefix.ReadFile(kPOInput); }
+  std::string POInput() const { return cluster_.drive.ReadFile(kPOInput); }
 
-  TestCluster c_;
-  InterfaceFiles files_{c_.platform, *c_.store};
+  TestCluster cluster_;
+  InterfaceFiles files_{cluster_.platform, *cluster_.store};
 };
 
 TEST_F(SendToPOInputTest, EmptySourceAndTargetSendADoWithTheLocalId) {
@@ -71,7 +71,7 @@ TEST_F(SendToPOInputTest, EntryForms) {
       {"", "", "a\r\nb", "SET SOURCE = 10.0.0.9\r\nDO a\r\nb\r\n"},
   };
   for (const auto& test : cases) {
-    c_.prefix.WriteFile(kPOInput, "");
+    cluster_.drive.WriteFile(kPOInput, "");
     std::string source = test.source;
     Send(source, test.to, test.text);
     EXPECT_EQ(POInput(), std::string(kHeader) + test.lines) << test.source << "|" << test.to;
@@ -82,11 +82,12 @@ TEST_F(SendToPOInputTest, GivenSourceNeedsNoLocalId) {
   std::string source = "10.1.2.3";
   Send(source, "", "abc");
   EXPECT_EQ(source, "10.1.2.3");
-  EXPECT_EQ(c_.registry->StatusDatabank(), "");  // the registry was never asked
+  EXPECT_EQ(cluster_.registry->StatusDatabank(), "");  // the registry was never asked
 }
 
 TEST_F(SendToPOInputTest, TwoCallsAppendTwoEntriesAndKeepWhatWasThere) {
-  c_.prefix.WriteFile(kPOInput, "--- Entry by VEZ Default on 01-01-2026 00:00:01\r\nDO old\r\n");
+  cluster_.drive.WriteFile(kPOInput,
+                           "--- Entry by VEZ Default on 01-01-2026 00:00:01\r\nDO old\r\n");
   std::string source;
   Send(source, "", "one");
   Send(source, "", "two");
@@ -97,14 +98,14 @@ TEST_F(SendToPOInputTest, TwoCallsAppendTwoEntriesAndKeepWhatWasThere) {
 }
 
 TEST_F(SendToPOInputTest, NoPOInputPathWritesNothing) {
-  c_.prefix.WriteFile("C:\\FileLoc",
-                      "Temporary path=C:\\Cluster\r\nSTATUS=C:\\Cluster\\STATUS\r\n");
-  c_.NewProcess();
-  InterfaceFiles files(c_.platform, *c_.store);
+  cluster_.drive.WriteFile("C:\\FileLoc",
+                           "Temporary path=C:\\Cluster\r\nSTATUS=C:\\Cluster\\STATUS\r\n");
+  cluster_.NewProcess();
+  InterfaceFiles files(cluster_.platform, *cluster_.store);
   std::string source;
-  SendToPOInput(&source, "", "abc", *c_.store, files, *c_.registry);
-  EXPECT_FALSE(c_.prefix.Exists(kPOInput));
-  EXPECT_EQ(c_.platform.Calls(Op::kAppend), 0);
+  SendToPOInput(&source, "", "abc", *cluster_.store, files, *cluster_.registry);
+  EXPECT_FALSE(cluster_.drive.Exists(kPOInput));
+  EXPECT_EQ(cluster_.platform.Calls(PlatformOp::kAppend), 0);
 }
 
 }  // namespace

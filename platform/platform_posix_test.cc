@@ -47,12 +47,12 @@ class ScopedEnv {
 
 class PosixPlatformTest : public ::testing::Test {
  protected:
-  // The native platform on box_'s drives (box_ is made first).
-  PosixPlatformTest() : platform_(CreateNativePlatformOnPrefix(box_.prefix())) {
-    box_.MakeFolder("C:\\Cluster");
+  // The native platform on prefix_'s drives (prefix_ is made first).
+  PosixPlatformTest() : platform_(CreateNativePlatformOnPrefix(prefix_.prefix())) {
+    prefix_.MakeFolder("C:\\Cluster");
   }
 
-  std::string C(const std::string& relative) { return box_.drive_c() + "/" + relative; }
+  std::string DriveC(const std::string& relative) { return prefix_.drive_c() + "/" + relative; }
 
   // Waits (bounded, without spinning) until `path` exists; true when it does.
   bool WaitForFile(const std::string& path) {
@@ -63,12 +63,12 @@ class PosixPlatformTest : public ::testing::Test {
     return false;
   }
 
-  HostPrefix box_;
+  HostPrefix prefix_;
   std::unique_ptr<Platform> platform_;
 };
 
 TEST_F(PosixPlatformTest, FilesAreFoundWithoutRegardToCase) {
-  box_.WriteFile("C:\\Cluster\\STATUS", "Local ID=1\r\n");
+  prefix_.WriteFile("C:\\Cluster\\STATUS", "Local ID=1\r\n");
   Platform& p = *platform_;
 
   EXPECT_TRUE(p.FileExists("C:\\cluster\\status"));
@@ -78,7 +78,7 @@ TEST_F(PosixPlatformTest, FilesAreFoundWithoutRegardToCase) {
   // A name looked for in vain is looked for again: another process may have
   // created it, in other letters, a moment later.
   EXPECT_FALSE(p.FileExists("C:\\Cluster\\DSP.TMP"));
-  box_.WriteFile("C:\\Cluster\\dsp.tmp", "");
+  prefix_.WriteFile("C:\\Cluster\\dsp.tmp", "");
   EXPECT_TRUE(p.FileExists("C:\\Cluster\\DSP.TMP"));
   EXPECT_EQ(p.StoredName("C:\\CLUSTER\\DSP.TMP"), "dsp.tmp");
   ASSERT_TRUE(p.RemoveFile("C:\\Cluster\\DSP.TMP"));
@@ -90,7 +90,7 @@ TEST_F(PosixPlatformTest, FilesAreFoundWithoutRegardToCase) {
   ASSERT_TRUE(p.Stat("C:\\Cluster\\status", &info));
   EXPECT_EQ(info.size, 12);
   struct stat st;
-  ASSERT_EQ(stat(C("Cluster/STATUS").c_str(), &st), 0);
+  ASSERT_EQ(stat(DriveC("Cluster/STATUS").c_str(), &st), 0);
   EXPECT_EQ(info.modified_seconds, st.st_mtime);
   EXPECT_FALSE(p.Stat("C:\\Cluster\\none", &info));
 
@@ -104,12 +104,12 @@ TEST_F(PosixPlatformTest, AppendCreatesThenAddsToTheFileOfAnyCase) {
   Platform& p = *platform_;
   ASSERT_TRUE(Written(p.Append("C:\\Cluster\\PO.in", "one\r\n")));
   ASSERT_TRUE(Written(p.Append("C:\\cluster\\po.IN", "two\r\n")));
-  EXPECT_EQ(ReadHostFile(C("Cluster/PO.in")), "one\r\ntwo\r\n");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(C("Cluster")), {}), 1);
+  EXPECT_EQ(ReadHostFile(DriveC("Cluster/PO.in")), "one\r\ntwo\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(DriveC("Cluster")), {}), 1);
 
   // A file name in the code page is stored in UTF-8.
   ASSERT_TRUE(Written(p.Append("C:\\Cluster\\caf\xE9", "x")));
-  EXPECT_EQ(ReadHostFile(C("Cluster/caf\xC3\xA9")), "x");
+  EXPECT_EQ(ReadHostFile(DriveC("Cluster/caf\xC3\xA9")), "x");
 
   EXPECT_FALSE(Written(p.Append("Q:\\x", "lost")));            // no such drive
   EXPECT_FALSE(Written(p.Append("C:\\NoFolder\\x", "lost")));  // no such folder
@@ -140,8 +140,8 @@ class AppendLockTest : public PosixPlatformTest {
  protected:
   HeldLockAppend AppendWhileHeld(const std::function<void(pid_t)>& while_held) {
     HeldLockAppend outcome;
-    box_.WriteFile("C:\\Cluster\\PO.in", "");
-    std::string po = C("Cluster/PO.in");
+    prefix_.WriteFile("C:\\Cluster\\PO.in", "");
+    std::string po = DriveC("Cluster/PO.in");
     int holder = open(po.c_str(), O_WRONLY | O_CLOEXEC);
     EXPECT_GE(holder, 0);
     if (!SetAppendLock(holder, F_WRLCK)) {
@@ -180,7 +180,7 @@ TEST_F(AppendLockTest, AppendWaitsWhileAWineAppenderHoldsTheLock) {
   HeldLockAppend outcome = AppendWhileHeld([](pid_t) { usleep(300 * 1000); });
   EXPECT_EQ(outcome.before_release, "");
   EXPECT_EQ(outcome.result, AppendResult::kWritten);
-  EXPECT_EQ(ReadHostFile(C("Cluster/PO.in")), "entry\r\n");
+  EXPECT_EQ(ReadHostFile(DriveC("Cluster/PO.in")), "entry\r\n");
 }
 
 TEST_F(AppendLockTest, ALockHeldForEverDelaysTheAppendOnlyBrieflyAndACloseEndsTheWait) {
@@ -205,7 +205,7 @@ TEST_F(AppendLockTest, ALockHeldForEverDelaysTheAppendOnlyBrieflyAndACloseEndsTh
 }
 
 TEST_F(PosixPlatformTest, UpdateFileReadsAndWritesInPlace) {
-  box_.WriteFile("C:\\Cluster\\STATUS", "Kesta running=No \r\n");
+  prefix_.WriteFile("C:\\Cluster\\STATUS", "Kesta running=No \r\n");
   auto file = platform_->OpenForUpdate("C:\\Cluster\\status");
   ASSERT_NE(file, nullptr);
   std::string bytes;
@@ -217,7 +217,7 @@ TEST_F(PosixPlatformTest, UpdateFileReadsAndWritesInPlace) {
   ASSERT_TRUE(file->Read(100, 5, &bytes));
   EXPECT_EQ(bytes, "");
   file.reset();
-  EXPECT_EQ(ReadHostFile(C("Cluster/STATUS")), "Kesta running=Yes\r\n");
+  EXPECT_EQ(ReadHostFile(DriveC("Cluster/STATUS")), "Kesta running=Yes\r\n");
 
   EXPECT_EQ(platform_->OpenForUpdate("C:\\Cluster\\none"), nullptr);
   EXPECT_EQ(platform_->OpenForUpdate("C:\\Cluster"), nullptr);
@@ -226,7 +226,7 @@ TEST_F(PosixPlatformTest, UpdateFileReadsAndWritesInPlace) {
 TEST_F(PosixPlatformTest, CreateExclusiveTellsExistingFromFailed) {
   Platform& p = *platform_;
   EXPECT_EQ(p.CreateExclusive("C:\\Cluster\\DSP.x.TMP"), CreateResult::kCreated);
-  EXPECT_EQ(ReadHostFile(C("Cluster/DSP.x.TMP")), "");
+  EXPECT_EQ(ReadHostFile(DriveC("Cluster/DSP.x.TMP")), "");
   EXPECT_EQ(p.CreateExclusive("C:\\Cluster\\DSP.x.TMP"), CreateResult::kExists);
   EXPECT_EQ(p.CreateExclusive("c:\\cluster\\dsp.X.tmp"), CreateResult::kExists);
   EXPECT_EQ(p.CreateExclusive("C:\\NoFolder\\DSP.x.TMP"), CreateResult::kFailed);
@@ -282,27 +282,27 @@ TEST_F(PosixPlatformTest, CreateExclusiveNeverHasTwoWinnersInDifferentCase) {
     // Both spellings may lose the same race and back off; never both win.
     EXPECT_LE(created, 1);
     EXPECT_EQ(created + existing, 8);
-    for (const auto& entry : std::filesystem::directory_iterator(C("Cluster"))) {
+    for (const auto& entry : std::filesystem::directory_iterator(DriveC("Cluster"))) {
       std::filesystem::remove(entry.path());
     }
   }
 }
 
 TEST_F(PosixPlatformTest, MoveReplacesTheTargetOfAnyCase) {
-  box_.WriteFile("C:\\Cluster\\STATUS", "old databank");
-  box_.WriteFile("C:\\Cluster\\DSP.TMP", "");
+  prefix_.WriteFile("C:\\Cluster\\STATUS", "old databank");
+  prefix_.WriteFile("C:\\Cluster\\DSP.TMP", "");
   Platform& p = *platform_;
   ASSERT_TRUE(p.MoveReplacing("C:\\cluster\\status", "C:\\Cluster\\dsp.tmp"));
   EXPECT_FALSE(p.FileExists("C:\\Cluster\\STATUS"));
-  EXPECT_EQ(ReadHostFile(C("Cluster/DSP.TMP")), "old databank");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(C("Cluster")), {}), 1);
+  EXPECT_EQ(ReadHostFile(DriveC("Cluster/DSP.TMP")), "old databank");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(DriveC("Cluster")), {}), 1);
 
   ASSERT_TRUE(p.MoveReplacing("C:\\Cluster\\DSP.TMP", "C:\\New"));
-  EXPECT_EQ(ReadHostFile(C("New")), "old databank");
+  EXPECT_EQ(ReadHostFile(DriveC("New")), "old databank");
   EXPECT_FALSE(p.MoveReplacing("C:\\Cluster\\none", "C:\\New"));
   EXPECT_FALSE(p.MoveReplacing("C:\\New", "Q:\\New"));
   EXPECT_FALSE(p.MoveReplacing("C:\\Cluster", "C:\\Folder"));
-  EXPECT_EQ(ReadHostFile(C("New")), "old databank");
+  EXPECT_EQ(ReadHostFile(DriveC("New")), "old databank");
 
   EXPECT_TRUE(p.RemoveFile("c:\\new"));
   EXPECT_FALSE(p.FileExists("C:\\New"));
@@ -311,9 +311,9 @@ TEST_F(PosixPlatformTest, MoveReplacesTheTargetOfAnyCase) {
 }
 
 TEST_F(PosixPlatformTest, ListFolderNamesTheFilesAsStored) {
-  box_.WriteFile("C:\\Temp\\DSP.Root.FileLoc.TMP", "");
-  box_.WriteFile("C:\\Temp\\Caf\xE9.TMP", "x");
-  box_.MakeFolder("C:\\Temp\\Sub");
+  prefix_.WriteFile("C:\\Temp\\DSP.Root.FileLoc.TMP", "");
+  prefix_.WriteFile("C:\\Temp\\Caf\xE9.TMP", "x");
+  prefix_.MakeFolder("C:\\Temp\\Sub");
   std::vector<std::string> names = platform_->ListFolder("c:\\TEMP");  // any letter case
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Caf\xE9.TMP", "DSP.Root.FileLoc.TMP"}));
@@ -325,16 +325,16 @@ TEST_F(PosixPlatformTest, ListFolderNamesTheFilesAsStored) {
 
 TEST_F(PosixPlatformTest, MoveCopiesAcrossFileSystems) {
   struct stat shm, tmp;
-  if (stat("/dev/shm", &shm) != 0 || stat(box_.prefix().c_str(), &tmp) != 0 ||
+  if (stat("/dev/shm", &shm) != 0 || stat(prefix_.prefix().c_str(), &tmp) != 0 ||
       shm.st_dev == tmp.st_dev || access("/dev/shm", W_OK) != 0) {
     GTEST_SKIP() << "/dev/shm is not a writable file system of its own here";
   }
   std::string other = "/dev/shm/zel-platform-XXXXXX";
   ASSERT_NE(mkdtemp(other.data()), nullptr);
-  box_.LinkDrive('s', other);
-  box_.WriteFile("C:\\Cluster\\STATUS", "databank");
+  prefix_.LinkDrive('s', other);
+  prefix_.WriteFile("C:\\Cluster\\STATUS", "databank");
   std::ofstream(other + "/DSP.TMP") << "lock";
-  chmod(C("Cluster/STATUS").c_str(), 0640);
+  chmod(DriveC("Cluster/STATUS").c_str(), 0640);
 
   EXPECT_TRUE(platform_->MoveReplacing("C:\\Cluster\\STATUS", "S:\\dsp.tmp"));
   EXPECT_FALSE(platform_->FileExists("C:\\Cluster\\STATUS"));
@@ -345,7 +345,7 @@ TEST_F(PosixPlatformTest, MoveCopiesAcrossFileSystems) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(other), {}), 1);  // no copy left over
 
   EXPECT_TRUE(platform_->MoveReplacing("S:\\DSP.TMP", "C:\\Cluster\\STATUS"));
-  EXPECT_EQ(ReadHostFile(C("Cluster/STATUS")), "databank");
+  EXPECT_EQ(ReadHostFile(DriveC("Cluster/STATUS")), "databank");
   std::filesystem::remove_all(other);
 }
 
@@ -361,9 +361,9 @@ TEST(PosixPlatformCommandText, JoinsArgumentsInTheCodePage) {
 }
 
 TEST_F(PosixPlatformTest, EnvironmentPathsBecomeWindowsPaths) {
-  box_.MakeFolder("C:\\Temp");
-  std::filesystem::create_symlink(C("Temp"), box_.prefix() + "/temp-link");
-  ScopedEnv temp("TEMP", box_.prefix() + "/temp-link");
+  prefix_.MakeFolder("C:\\Temp");
+  std::filesystem::create_symlink(DriveC("Temp"), prefix_.prefix() + "/temp-link");
+  ScopedEnv temp("TEMP", prefix_.prefix() + "/temp-link");
   ScopedEnv tmp("TMP", "/");
   ScopedEnv zel("ZEL", "caf\xC3\xA9 \xE4\xB8\xAD");
   ScopedEnv list("ZEL_TEST_LIST", "/usr/bin:/bin");
@@ -381,8 +381,8 @@ TEST_F(PosixPlatformTest, ProgramPathIsOnTheDriveHoldingTheProgram) {
   ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
   ASSERT_GT(n, 0);
   std::filesystem::path program(std::string(exe, static_cast<size_t>(n)));
-  box_.LinkDrive('p', program.parent_path().string());
-  auto platform = CreateNativePlatformOnPrefix(box_.prefix());
+  prefix_.LinkDrive('p', program.parent_path().string());
+  auto platform = CreateNativePlatformOnPrefix(prefix_.prefix());
   EXPECT_EQ(platform->ProgramPath(), "P:\\" + program.filename().string());
 }
 
@@ -400,19 +400,19 @@ constexpr char kRecorder[] =
     "mv \"$out.part\" \"$out\"\n";
 
 TEST_F(PosixPlatformTest, StartsProgramsFromWindowsCommandLines) {
-  box_.WriteProgram("C:\\Cluster\\ZELC", kRecorder);
-  box_.WriteProgram("C:\\Program Files\\Tool.exe", kRecorder);
+  prefix_.WriteProgram("C:\\Cluster\\ZELC", kRecorder);
+  prefix_.WriteProgram("C:\\Program Files\\Tool.exe", kRecorder);
   struct Case {
     std::string command_line;
     std::string out;
     std::string more_args;
   } cases[] = {
       // ".EXE" dropped to find a Linux build; letter case ignored.
-      {"C:\\cluster\\zelc.EXE " + C("a.out") + " \"two words\" caf\xE9", C("a.out"),
+      {"C:\\cluster\\zelc.EXE " + DriveC("a.out") + " \"two words\" caf\xE9", DriveC("a.out"),
        "arg:two words\narg:caf\xC3\xA9\n"},
       // Unquoted path with a space: found by trying "C:\Program.exe" first.
-      {"C:\\Program Files\\TOOL.exe " + C("b.out") + " x\\\"y", C("b.out"), "arg:x\"y\n"},
-      {"\"c:/program files/tool\" " + C("c.out"), C("c.out"), ""},
+      {"C:\\Program Files\\TOOL.exe " + DriveC("b.out") + " x\\\"y", DriveC("b.out"), "arg:x\"y\n"},
+      {"\"c:/program files/tool\" " + DriveC("c.out"), DriveC("c.out"), ""},
   };
   // A descriptor the program must not inherit.
   int leaked = fcntl(open("/dev/null", O_RDONLY), F_DUPFD, 77);
@@ -434,10 +434,10 @@ TEST_F(PosixPlatformTest, StartsProgramsFromWindowsCommandLines) {
 }
 
 TEST_F(PosixPlatformTest, StartFailsWhenNothingCanRun) {
-  box_.WriteFile("C:\\Cluster\\Data.EXE", "not a program");
-  box_.WriteProgram("C:\\Cluster\\Garbage",
-                    "\x7f"
-                    "ELF garbage");
+  prefix_.WriteFile("C:\\Cluster\\Data.EXE", "not a program");
+  prefix_.WriteProgram("C:\\Cluster\\Garbage",
+                       "\x7f"
+                       "ELF garbage");
   EXPECT_FALSE(platform_->StartProcess("C:\\Cluster\\Missing.EXE", 4));
   EXPECT_FALSE(platform_->StartProcess("C:\\Cluster\\Data.EXE", 4));     // not executable
   EXPECT_FALSE(platform_->StartProcess("C:\\Cluster\\Garbage.EXE", 6));  // exec refuses it
@@ -463,7 +463,7 @@ TEST_F(PosixPlatformTest, CloseSignalsWaitForThePump) {
 
 TEST_F(PosixPlatformTest, SignalsStartedIgnoredStayIgnored) {
   signal(SIGHUP, SIG_IGN);
-  auto platform = CreateNativePlatformOnPrefix(box_.prefix());
+  auto platform = CreateNativePlatformOnPrefix(prefix_.prefix());
   int closes = 0;
   platform->SetCloseHandler([&closes] { ++closes; });
   ASSERT_EQ(kill(getpid(), SIGHUP), 0);
@@ -494,7 +494,7 @@ TEST_F(PosixPlatformTest, CloseSignalCutsASleepShort) {
 }
 
 TEST_F(PosixPlatformTest, WarningGoesToStandardError) {
-  std::string captured = C("stderr.txt");
+  std::string captured = DriveC("stderr.txt");
   int saved = dup(STDERR_FILENO);
   int file = open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   dup2(file, STDERR_FILENO);

@@ -25,15 +25,15 @@ class InDirectory {
 
 class WinePathsTest : public ::testing::Test {
  protected:
-  WinePathsTest() : paths_(box_.prefix()) {
-    box_.WriteFile("C:\\FileLoc", "");
-    box_.WriteFile("C:\\Cluster\\STATUS", "");
-    box_.WriteFile("C:\\Cluster\\ab", "");
-    box_.WriteFile("C:\\Cluster\\AB", "");
-    box_.WriteFile("C:\\CAF\xC9\\x", "");  // "CAFÉ", UTF-8 on the host
-    box_.MakeHostFolder("other/data");
-    box_.LinkDrive('d', box_.prefix() + "/other");
-    box_.LinkDrive('e', box_.prefix() + "/nowhere");  // a link that leads nowhere
+  WinePathsTest() : paths_(prefix_.prefix()) {
+    prefix_.WriteFile("C:\\FileLoc", "");
+    prefix_.WriteFile("C:\\Cluster\\STATUS", "");
+    prefix_.WriteFile("C:\\Cluster\\ab", "");
+    prefix_.WriteFile("C:\\Cluster\\AB", "");
+    prefix_.WriteFile("C:\\CAF\xC9\\x", "");  // "CAFÉ", UTF-8 on the host
+    prefix_.MakeHostFolder("other/data");
+    prefix_.LinkDrive('d', prefix_.prefix() + "/other");
+    prefix_.LinkDrive('e', prefix_.prefix() + "/nowhere");  // a link that leads nowhere
   }
 
   // The mapped path, or "(missing)".
@@ -42,13 +42,13 @@ class WinePathsTest : public ::testing::Test {
     return paths_.ToPosix(windows, &posix) ? posix : "(missing)";
   }
 
-  HostPrefix box_;
+  HostPrefix prefix_;
   WinePaths paths_;
 };
 
 TEST_F(WinePathsTest, MapsDrivesAndMatchesComponentsWithoutRegardToCase) {
-  const std::string c = box_.via_c();
-  const std::string d = box_.prefix() + "/dosdevices/d:";
+  const std::string c = prefix_.via_c();
+  const std::string d = prefix_.prefix() + "/dosdevices/d:";
   struct Case {
     std::string windows;
     std::string posix;
@@ -100,7 +100,7 @@ TEST_F(WinePathsTest, AttemptsThePathAsGivenThenWithNamesMatchedWithoutRegardToC
     return seen;
   };
 
-  const std::string c = box_.via_c();
+  const std::string c = prefix_.via_c();
   struct Case {
     std::string windows;
     std::string as_given;
@@ -145,63 +145,64 @@ TEST_F(WinePathsTest, AttemptsThePathAsGivenThenWithNamesMatchedWithoutRegardToC
 }
 
 TEST_F(WinePathsTest, NamesAreLookedAtAgainEachTimeButDrivesOnce) {
-  const std::string c = box_.via_c();
+  const std::string c = prefix_.via_c();
   EXPECT_EQ(Posix("C:\\Cluster\\LOCK.TMP"), c + "/Cluster/LOCK.TMP");
   // Another process creates it in other letters a moment later.
-  box_.WriteFile("C:\\Cluster\\lock.tmp", "");
+  prefix_.WriteFile("C:\\Cluster\\lock.tmp", "");
   EXPECT_EQ(Posix("C:\\Cluster\\LOCK.TMP"), c + "/Cluster/lock.tmp");
-  box_.WriteFile("C:\\Cluster\\LOCK.TMP", "");
+  prefix_.WriteFile("C:\\Cluster\\LOCK.TMP", "");
   EXPECT_EQ(Posix("C:\\Cluster\\LOCK.TMP"), c + "/Cluster/LOCK.TMP");
 
   // A drive is looked up once; later changes to the links are not seen.
   EXPECT_EQ(Posix("G:\\x"), "(missing)");
-  box_.LinkDrive('g', box_.prefix() + "/other");
+  prefix_.LinkDrive('g', prefix_.prefix() + "/other");
   EXPECT_EQ(Posix("G:\\x"), "(missing)");
-  EXPECT_EQ(WinePaths(box_.prefix()).DriveFolder('g'), box_.prefix() + "/dosdevices/g:");
+  EXPECT_EQ(WinePaths(prefix_.prefix()).DriveFolder('g'), prefix_.prefix() + "/dosdevices/g:");
 }
 
 TEST_F(WinePathsTest, NamesWithoutDriveStartFromTheCurrentDirectory) {
-  InDirectory here(box_.drive_c() + "/Cluster");
-  const std::string cwd = box_.drive_c() + "/Cluster";
+  InDirectory here(prefix_.drive_c() + "/Cluster");
+  const std::string cwd = prefix_.drive_c() + "/Cluster";
   struct Case {
     std::string windows;
     std::string posix;
   } cases[] = {
       {"status", cwd + "/STATUS"},
       {".\\Status", cwd + "/STATUS"},
-      {"..\\fileloc", box_.drive_c() + "/FileLoc"},
+      {"..\\fileloc", prefix_.drive_c() + "/FileLoc"},
       {"new\\x", cwd + "/new/x"},
-      {"\\FileLoc", box_.via_c() + "/FileLoc"},  // the root of the current drive
-      {"/cluster/status", box_.via_c() + "/Cluster/STATUS"},
+      {"\\FileLoc", prefix_.via_c() + "/FileLoc"},  // the root of the current drive
+      {"/cluster/status", prefix_.via_c() + "/Cluster/STATUS"},
   };
   for (const Case& k : cases) EXPECT_EQ(Posix(k.windows), k.posix) << k.windows;
 }
 
 TEST_F(WinePathsTest, RootedNameOutsideEveryDriveIsOnZ) {
-  InDirectory here(box_.prefix());
+  InDirectory here(prefix_.prefix());
   EXPECT_EQ(Posix("\\tmp"), "/tmp");
 }
 
 TEST_F(WinePathsTest, PosixPathsBecomeWindowsPathsOnTheClosestDrive) {
-  box_.LinkDrive('f', box_.drive_c() + "/Cluster");  // a drive inside drive C
-  box_.MakeHostFolder("links");
-  std::filesystem::create_symlink(box_.drive_c() + "/Cluster", box_.prefix() + "/links/cluster");
-  std::filesystem::create_symlink(box_.prefix() + "/other", box_.prefix() + "/links/other");
+  prefix_.LinkDrive('f', prefix_.drive_c() + "/Cluster");  // a drive inside drive C
+  prefix_.MakeHostFolder("links");
+  std::filesystem::create_symlink(prefix_.drive_c() + "/Cluster",
+                                  prefix_.prefix() + "/links/cluster");
+  std::filesystem::create_symlink(prefix_.prefix() + "/other", prefix_.prefix() + "/links/other");
   struct Case {
     std::string posix;
     std::string windows;
   } cases[] = {
-      {box_.drive_c() + "/FileLoc", "C:\\FileLoc"},
-      {box_.drive_c(), "C:\\"},
-      {box_.drive_c() + "/", "C:\\"},
-      {box_.via_c() + "/CAF\xC3\x89/x", "C:\\CAF\xC9\\x"},
-      {box_.drive_c() + "/Cluster/STATUS", "F:\\STATUS"},
-      {box_.prefix() + "/links/cluster/STATUS", "F:\\STATUS"},
-      {box_.prefix() + "/links/other/data", "D:\\data"},
-      {box_.drive_c() + "/not/yet/there", "C:\\not\\yet\\there"},
-      {box_.drive_c() + "/Cluster/../FileLoc", "C:\\FileLoc"},
+      {prefix_.drive_c() + "/FileLoc", "C:\\FileLoc"},
+      {prefix_.drive_c(), "C:\\"},
+      {prefix_.drive_c() + "/", "C:\\"},
+      {prefix_.via_c() + "/CAF\xC3\x89/x", "C:\\CAF\xC9\\x"},
+      {prefix_.drive_c() + "/Cluster/STATUS", "F:\\STATUS"},
+      {prefix_.prefix() + "/links/cluster/STATUS", "F:\\STATUS"},
+      {prefix_.prefix() + "/links/other/data", "D:\\data"},
+      {prefix_.drive_c() + "/not/yet/there", "C:\\not\\yet\\there"},
+      {prefix_.drive_c() + "/Cluster/../FileLoc", "C:\\FileLoc"},
       {"/", "Z:\\"},
-      {box_.prefix(), "Z:" + box_.prefix()},
+      {prefix_.prefix(), "Z:" + prefix_.prefix()},
   };
   for (Case& k : cases) {
     for (char& ch : k.windows) {
@@ -209,15 +210,15 @@ TEST_F(WinePathsTest, PosixPathsBecomeWindowsPathsOnTheClosestDrive) {
     }
     EXPECT_EQ(paths_.ToWindows(k.posix), k.windows) << k.posix;
   }
-  InDirectory here(box_.drive_c());
+  InDirectory here(prefix_.drive_c());
   EXPECT_EQ(paths_.ToWindows("Cluster/STATUS"), "F:\\STATUS");
 }
 
 TEST_F(WinePathsTest, AZDriveElsewhereStillNamesPathsNoDriveHolds) {
-  box_.LinkDrive('z', box_.prefix() + "/other");
-  EXPECT_EQ(paths_.ToWindows(box_.prefix() + "/other/data"), "D:\\data");  // D: comes first
+  prefix_.LinkDrive('z', prefix_.prefix() + "/other");
+  EXPECT_EQ(paths_.ToWindows(prefix_.prefix() + "/other/data"), "D:\\data");  // D: comes first
   EXPECT_EQ(paths_.ToWindows("/usr"), "Z:\\usr");
-  EXPECT_EQ(Posix("Z:\\data"), box_.prefix() + "/dosdevices/z:/data");
+  EXPECT_EQ(Posix("Z:\\data"), prefix_.prefix() + "/dosdevices/z:/data");
 }
 
 TEST(WinePathsPrefixTest, ComesFromWineprefixElseHome) {

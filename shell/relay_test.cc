@@ -258,7 +258,8 @@ TEST_F(RelayTest, ExitStatusSaysWhetherTheCommandWasWrittenWhole) {
     // command's.
     run_platform.append_failure = c.failure;
     run_platform.on_pump = [&] {
-      if (c.append_fails && run_platform.Calls(Op::kPump) == 1) run_platform.Fail(Op::kAppend, 1);
+      if (c.append_fails && run_platform.Calls(PlatformOp::kPump) == 1)
+        run_platform.Fail(PlatformOp::kAppend, 1);
     };
     Relay relay(run_platform);
     int exit_code = -1;

@@ -24,43 +24,43 @@ std::string StatusOfSize(const std::string& entries, size_t size) {
 class LocateTest : public ::testing::Test {
  protected:
   LocateTest() {
-    c_.prefix.WriteFile("C:\\FileLoc",
-                        "Temporary path=C:\\Cluster\r\nSTATUS=C:\\Cluster\\STATUS\r\n");
+    cluster_.drive.WriteFile("C:\\FileLoc",
+                             "Temporary path=C:\\Cluster\r\nSTATUS=C:\\Cluster\\STATUS\r\n");
   }
 
   void SetStatus(const std::string& contents) {
-    c_.prefix.WriteFile(kStatus, contents);
-    c_.NewProcess();
+    cluster_.drive.WriteFile(kStatus, contents);
+    cluster_.NewProcess();
   }
-  std::string IoLog() const { return c_.prefix.ReadFile("C:\\Cluster\\Database_IO.log"); }
-  StatusRegistry& registry() { return *c_.registry; }
+  std::string IoLog() const { return cluster_.drive.ReadFile("C:\\Cluster\\Database_IO.log"); }
+  StatusRegistry& registry() { return *cluster_.registry; }
 
-  TestCluster c_;
+  TestCluster cluster_;
 };
 
 TEST_F(LocateTest, NameComesFromFileLocations) {
   SetStatus("Local ID=1\r\n");
-  std::string file_locations = c_.prefix.ReadFile("C:\\FileLoc");
+  std::string file_locations = cluster_.drive.ReadFile("C:\\FileLoc");
   registry().LocateStatusDatabank();
   EXPECT_EQ(registry().StatusDatabank(), kStatus);
   EXPECT_EQ(registry().GetLocalId(), "1");
-  EXPECT_EQ(c_.prefix.ReadFile("C:\\FileLoc"), file_locations);
+  EXPECT_EQ(cluster_.drive.ReadFile("C:\\FileLoc"), file_locations);
 }
 
 TEST_F(LocateTest, MissingNameFallsBackToTheStoresTempDirAndIsWrittenBack) {
-  c_.prefix.WriteFile("C:\\FileLoc", "Temporary path=C:\\Shared\r\n");
-  c_.prefix.MakeFolder("C:\\Shared");
-  c_.NewProcess();
+  cluster_.drive.WriteFile("C:\\FileLoc", "Temporary path=C:\\Shared\r\n");
+  cluster_.drive.MakeFolder("C:\\Shared");
+  cluster_.NewProcess();
   registry().LocateStatusDatabank();
   EXPECT_EQ(registry().StatusDatabank(), "C:\\Shared\\STATUS");
-  EXPECT_EQ(c_.store->Query("C:\\FileLoc", "STATUS"), "C:\\Shared\\STATUS");
+  EXPECT_EQ(cluster_.store->Query("C:\\FileLoc", "STATUS"), "C:\\Shared\\STATUS");
 
   // The next process finds and uses the same databank.
   registry().RegisterApplication("Kesta");
-  c_.NewProcess();
+  cluster_.NewProcess();
   EXPECT_TRUE(registry().IsApplicationRunning("Kesta"));
   EXPECT_EQ(registry().StatusDatabank(), "C:\\Shared\\STATUS");
-  EXPECT_TRUE(c_.prefix.Exists("C:\\Shared\\STATUS"));
+  EXPECT_TRUE(cluster_.drive.Exists("C:\\Shared\\STATUS"));
 }
 
 TEST_F(LocateTest, OtherOperationsLocateFirst) {
@@ -74,25 +74,25 @@ TEST_F(LocateTest, NoSizeCheckWithoutAnInstalledMendra) {
   for (const char* entries : {"", "Mendra path=   \r\n"}) {
     SetStatus(StatusOfSize(entries, 100000));
     registry().LocateStatusDatabank();
-    EXPECT_TRUE(c_.platform.warnings().empty());
-    EXPECT_TRUE(c_.platform.starts().empty());
-    EXPECT_EQ(c_.platform.slept_ms(), 0);
+    EXPECT_TRUE(cluster_.platform.warnings().empty());
+    EXPECT_TRUE(cluster_.platform.starts().empty());
+    EXPECT_EQ(cluster_.platform.slept_ms(), 0);
   }
 }
 
 TEST_F(LocateTest, DatabankOfExactlyTheLimitGivesNoWarning) {
   SetStatus(StatusOfSize(kMendraPath, 30720));
   registry().LocateStatusDatabank();
-  EXPECT_TRUE(c_.platform.warnings().empty());
-  EXPECT_TRUE(c_.platform.starts().empty());
+  EXPECT_TRUE(cluster_.platform.warnings().empty());
+  EXPECT_TRUE(cluster_.platform.starts().empty());
 }
 
 TEST_F(LocateTest, UnreadableLengthGivesNoWarning) {
   SetStatus(StatusOfSize(kMendraPath, 40000));
-  c_.platform.Fail(Op::kStat);
+  cluster_.platform.Fail(PlatformOp::kStat);
   registry().LocateStatusDatabank();
-  EXPECT_TRUE(c_.platform.warnings().empty());
-  EXPECT_TRUE(c_.platform.starts().empty());
+  EXPECT_TRUE(cluster_.platform.warnings().empty());
+  EXPECT_TRUE(cluster_.platform.starts().empty());
 }
 
 // One byte over the limit: warning, Mendra started minimised, and the wait
@@ -100,28 +100,28 @@ TEST_F(LocateTest, UnreadableLengthGivesNoWarning) {
 // over 30,720 bytes (the resume limit is 51,200).
 TEST_F(LocateTest, OneByteOverTheLimitStartsMendraAndWaitsForIt) {
   SetStatus(StatusOfSize(kMendraPath, 30721));
-  const std::string oversized = c_.prefix.ReadFile(kStatus);
-  c_.platform.on_start = [&](const StartRecord&) {
-    c_.prefix.WriteFile(kStatus, oversized + "Mendra running=Yes\r\n");
+  const std::string oversized = cluster_.drive.ReadFile(kStatus);
+  cluster_.platform.on_start = [&](const StartRecord&) {
+    cluster_.drive.WriteFile(kStatus, oversized + "Mendra running=Yes\r\n");
   };
   int64_t stopped_at = -1;
-  c_.OnSleep([&] {
-    if (stopped_at < 0 && c_.platform.slept_ms() >= 8000) {
-      stopped_at = c_.platform.slept_ms();
-      c_.prefix.WriteFile(kStatus,
-                          StatusOfSize(kMendraPath + std::string("Mendra running=No\r\n"), 40000));
+  cluster_.OnSleep([&] {
+    if (stopped_at < 0 && cluster_.platform.slept_ms() >= 8000) {
+      stopped_at = cluster_.platform.slept_ms();
+      cluster_.drive.WriteFile(
+          kStatus, StatusOfSize(kMendraPath + std::string("Mendra running=No\r\n"), 40000));
     }
   });
   registry().LocateStatusDatabank();
 
-  ASSERT_EQ(c_.platform.warnings().size(), 1u);
-  EXPECT_EQ(c_.platform.warnings()[0].text, kWarningText);
-  EXPECT_EQ(c_.platform.warnings()[0].title, "ZEL STATUS subsystem");
-  ASSERT_EQ(c_.platform.starts().size(), 1u);
-  EXPECT_EQ(c_.platform.starts()[0].command_line, "C:\\Cluster\\Mendra.EXE");
-  EXPECT_EQ(c_.platform.starts()[0].show_window, 6);
+  ASSERT_EQ(cluster_.platform.warnings().size(), 1u);
+  EXPECT_EQ(cluster_.platform.warnings()[0].text, kWarningText);
+  EXPECT_EQ(cluster_.platform.warnings()[0].title, "ZEL STATUS subsystem");
+  ASSERT_EQ(cluster_.platform.starts().size(), 1u);
+  EXPECT_EQ(cluster_.platform.starts()[0].command_line, "C:\\Cluster\\Mendra.EXE");
+  EXPECT_EQ(cluster_.platform.starts()[0].show_window, 6);
   ASSERT_GE(stopped_at, 0);
-  EXPECT_LE(c_.platform.slept_ms() - stopped_at, 1500);
+  EXPECT_LE(cluster_.platform.slept_ms() - stopped_at, 1500);
   EXPECT_EQ(IoLog().find("maintenance"), std::string::npos);
 }
 
@@ -129,19 +129,19 @@ TEST_F(LocateTest, WaitGoesOnWhileTheDatabankIsAtTheResumeLimit) {
   const std::string stopped = kMendraPath + std::string("Mendra running=No\r\n");
   SetStatus(StatusOfSize(kMendraPath + std::string("Mendra running=Yes\r\n"), 51200));
   int64_t shrunk_at = -1;
-  c_.OnSleep([&] {
-    int64_t t = c_.platform.slept_ms();
-    if (t >= 5000 && t < 5050) c_.prefix.WriteFile(kStatus, StatusOfSize(stopped, 51200));
+  cluster_.OnSleep([&] {
+    int64_t t = cluster_.platform.slept_ms();
+    if (t >= 5000 && t < 5050) cluster_.drive.WriteFile(kStatus, StatusOfSize(stopped, 51200));
     if (shrunk_at < 0 && t >= 30000) {
       shrunk_at = t;
-      c_.prefix.WriteFile(kStatus, StatusOfSize(stopped, 51199));
+      cluster_.drive.WriteFile(kStatus, StatusOfSize(stopped, 51199));
     }
   });
   registry().LocateStatusDatabank();
-  EXPECT_EQ(c_.platform.warnings().size(), 1u);
-  EXPECT_TRUE(c_.platform.starts().empty());  // it already ran
+  EXPECT_EQ(cluster_.platform.warnings().size(), 1u);
+  EXPECT_TRUE(cluster_.platform.starts().empty());  // it already ran
   ASSERT_GE(shrunk_at, 0);
-  EXPECT_LE(c_.platform.slept_ms() - shrunk_at, 1500);
+  EXPECT_LE(cluster_.platform.slept_ms() - shrunk_at, 1500);
 }
 
 // Mendra already runs: nothing is started, and the wait, which processes no
@@ -150,28 +150,29 @@ TEST_F(LocateTest, WaitGoesOnWhileTheDatabankIsAtTheResumeLimit) {
 TEST_F(LocateTest, MendraAlreadyRunningIsWaitedForWithoutPumpingMessages) {
   SetStatus(StatusOfSize(kMendraPath + std::string("Mendra running=Yes\r\n"), 35000));
   int64_t stopped_at = -1;
-  c_.OnSleep([&] {
-    if (stopped_at < 0 && c_.platform.slept_ms() >= 12000) {
-      stopped_at = c_.platform.slept_ms();
-      c_.prefix.WriteFile(kStatus,
-                          StatusOfSize(kMendraPath + std::string("Mendra running=No \r\n"), 35000));
+  cluster_.OnSleep([&] {
+    if (stopped_at < 0 && cluster_.platform.slept_ms() >= 12000) {
+      stopped_at = cluster_.platform.slept_ms();
+      cluster_.drive.WriteFile(
+          kStatus, StatusOfSize(kMendraPath + std::string("Mendra running=No \r\n"), 35000));
     }
   });
   registry().LocateStatusDatabank();
-  EXPECT_TRUE(c_.platform.starts().empty());
-  EXPECT_EQ(c_.platform.Calls(Op::kPump), 0);
+  EXPECT_TRUE(cluster_.platform.starts().empty());
+  EXPECT_EQ(cluster_.platform.Calls(PlatformOp::kPump), 0);
   ASSERT_GE(stopped_at, 0);
-  EXPECT_LE(c_.platform.slept_ms() - stopped_at, 1500);
+  EXPECT_LE(cluster_.platform.slept_ms() - stopped_at, 1500);
   // Short sleeps, not a spinning loop: about one look at the clock per 50 ms.
-  EXPECT_LE(c_.platform.Calls(Op::kSleep), c_.platform.slept_ms() / StatusRegistry::kPollMs + 1);
+  EXPECT_LE(cluster_.platform.Calls(PlatformOp::kSleep),
+            cluster_.platform.slept_ms() / StatusRegistry::kPollMs + 1);
 }
 
 TEST_F(LocateTest, MaintenanceThatNeverEndsIsGivenUpAfterTheBound) {
   SetStatus(StatusOfSize(kMendraPath + std::string("Mendra running=Yes\r\n"), 60000));
   registry().LocateStatusDatabank();
   const int64_t bound_ms = StatusRegistry::kMaintenancePasses * 1000LL;
-  EXPECT_GE(c_.platform.slept_ms(), bound_ms - 2000);
-  EXPECT_LE(c_.platform.slept_ms(), bound_ms + 2000);
+  EXPECT_GE(cluster_.platform.slept_ms(), bound_ms - 2000);
+  EXPECT_LE(cluster_.platform.slept_ms(), bound_ms + 2000);
   EXPECT_NE(IoLog().find("STATUS maintenance of C:\\Cluster\\STATUS by Mendra not finished"),
             std::string::npos);
   // The run goes on: registration works as usual.
@@ -185,10 +186,10 @@ TEST_F(LocateTest, MaintenanceThatNeverEndsIsGivenUpAfterTheBound) {
 TEST_F(LocateTest, MendraNeverSeenRunningIsGivenUpAfterTheBound) {
   SetStatus(StatusOfSize(kMendraPath, 31000));
   registry().LocateStatusDatabank();
-  EXPECT_EQ(c_.platform.starts().size(), 1u);
+  EXPECT_EQ(cluster_.platform.starts().size(), 1u);
   const int64_t bound_ms = StatusRegistry::kMaintenancePasses * 1000LL;
-  EXPECT_GE(c_.platform.slept_ms(), bound_ms - 2000);
-  EXPECT_LE(c_.platform.slept_ms(), bound_ms + 2000);
+  EXPECT_GE(cluster_.platform.slept_ms(), bound_ms - 2000);
+  EXPECT_LE(cluster_.platform.slept_ms(), bound_ms + 2000);
   EXPECT_NE(IoLog().find("not finished"), std::string::npos);
 }
 

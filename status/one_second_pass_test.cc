@@ -22,7 +22,7 @@ TEST(OneSecondPassTest, APassEndsASecondFromItsMark) {
   platform.SetTime(LocalTime{2026, 3, 1, 10, 0, 0, 400000000});
   WaitOutPass(platform, PassMark(platform), PassMessages::kHold, kPollMs);
   EXPECT_EQ(platform.slept_ms(), 600);
-  EXPECT_EQ(platform.Calls(Op::kPump), 0);
+  EXPECT_EQ(platform.Calls(PlatformOp::kPump), 0);
 }
 
 TEST(OneSecondPassTest, MessagesAreProcessedBeforeEveryLook) {
@@ -30,7 +30,7 @@ TEST(OneSecondPassTest, MessagesAreProcessedBeforeEveryLook) {
   platform.SetTime(LocalTime{2026, 3, 1, 10, 0, 0, 600000000});  // the mark is 36001
   WaitOutPass(platform, PassMark(platform), PassMessages::kProcess, kPollMs);
   EXPECT_EQ(platform.slept_ms(), 1400);
-  EXPECT_EQ(platform.Calls(Op::kPump), platform.Calls(Op::kSleep) + 1);
+  EXPECT_EQ(platform.Calls(PlatformOp::kPump), platform.Calls(PlatformOp::kSleep) + 1);
 }
 
 TEST(OneSecondPassTest, APassThatIsAlreadyOverDoesNotSleep) {

@@ -11,18 +11,18 @@ constexpr char kStatus[] = "C:\\Cluster\\STATUS";
 
 class RegistryTest : public ::testing::Test {
  protected:
-  RegistryTest() { c_.prefix.WriteFile("C:\\FileLoc", "STATUS=C:\\Cluster\\STATUS\r\n"); }
+  RegistryTest() { cluster_.drive.WriteFile("C:\\FileLoc", "STATUS=C:\\Cluster\\STATUS\r\n"); }
 
   // Puts `contents` in the STATUS databank and starts a fresh process, so
   // that nothing cached hides the change.
   void SetStatus(const std::string& contents) {
-    c_.prefix.WriteFile(kStatus, contents);
-    c_.NewProcess();
+    cluster_.drive.WriteFile(kStatus, contents);
+    cluster_.NewProcess();
   }
-  std::string Status() const { return c_.prefix.ReadFile(kStatus); }
-  StatusRegistry& registry() { return *c_.registry; }
+  std::string Status() const { return cluster_.drive.ReadFile(kStatus); }
+  StatusRegistry& registry() { return *cluster_.registry; }
 
-  TestCluster c_;
+  TestCluster cluster_;
 };
 
 TEST_F(RegistryTest, RunningMeansYesAfterTrimmingAndUpperCasing) {
@@ -69,25 +69,26 @@ TEST_F(RegistryTest, RunApplicationHandsTheStoredCommandLineOverUnchanged) {
   SetStatus("ZELC path=C:\\Program Files\\Cluster\\ZELC.EXE /quiet\r\n");
   registry().RunApplication("ZELC", kShowNoActivate);
   registry().RunApplication("ZELC", kShowMinNoActivate);
-  ASSERT_EQ(c_.platform.starts().size(), 2u);
-  EXPECT_EQ(c_.platform.starts()[0].command_line, "C:\\Program Files\\Cluster\\ZELC.EXE /quiet");
-  EXPECT_EQ(c_.platform.starts()[0].show_window, 4);
-  EXPECT_EQ(c_.platform.starts()[1].show_window, 6);
+  ASSERT_EQ(cluster_.platform.starts().size(), 2u);
+  EXPECT_EQ(cluster_.platform.starts()[0].command_line,
+            "C:\\Program Files\\Cluster\\ZELC.EXE /quiet");
+  EXPECT_EQ(cluster_.platform.starts()[0].show_window, 4);
+  EXPECT_EQ(cluster_.platform.starts()[1].show_window, 6);
 }
 
 TEST_F(RegistryTest, RunApplicationWithoutAPathTriesAnEmptyCommandLine) {
   SetStatus("Local ID=10.0.0.9\r\n");
   registry().RunApplication("ZELC", kShowNoActivate);
-  ASSERT_EQ(c_.platform.starts().size(), 1u);
-  EXPECT_EQ(c_.platform.starts()[0].command_line, "");
+  ASSERT_EQ(cluster_.platform.starts().size(), 1u);
+  EXPECT_EQ(cluster_.platform.starts()[0].command_line, "");
 }
 
 TEST_F(RegistryTest, LocalIdIsReadAfreshEveryTime) {
   SetStatus("ZELC path=x\r\n");
   EXPECT_EQ(registry().GetLocalId(), "");
-  c_.prefix.WriteFile(kStatus, "Local ID=10.0.0.9\r\n");
+  cluster_.drive.WriteFile(kStatus, "Local ID=10.0.0.9\r\n");
   EXPECT_EQ(registry().GetLocalId(), "10.0.0.9");
-  c_.prefix.WriteFile(kStatus, "Local ID=192.168.100.200\r\n");
+  cluster_.drive.WriteFile(kStatus, "Local ID=192.168.100.200\r\n");
   EXPECT_EQ(registry().GetLocalId(), "192.168.100.200");
 }
 
@@ -101,7 +102,7 @@ TEST_F(RegistryTest, FirstRegistrationWritesTheFourEntriesThenTheDetails) {
             "Kesta ID=ZEL scheme relay v100\r\n"
             "Kesta Author=by the cluster team\r\n");
   EXPECT_TRUE(registry().IsApplicationRunning("Kesta"));
-  EXPECT_EQ(c_.platform.slept_ms(), 0);  // confirmed at the first try
+  EXPECT_EQ(cluster_.platform.slept_ms(), 0);  // confirmed at the first try
 }
 
 TEST_F(RegistryTest, RegisteredPathEndsInUpperCaseExeAfterTheBaseName) {
@@ -116,17 +117,17 @@ TEST_F(RegistryTest, RegisteredPathEndsInUpperCaseExeAfterTheBaseName) {
   };
   for (const auto& test : cases) {
     SetStatus("");
-    c_.platform.SetProgramPath(test.program);
+    cluster_.platform.SetProgramPath(test.program);
     registry().RegisterApplication("Kesta");
-    c_.NewProcess();
+    cluster_.NewProcess();
     EXPECT_EQ(registry().IsApplicationInstalled("Kesta"), true);
     registry().RunApplication("Kesta", kShowNoActivate);
-    EXPECT_EQ(c_.platform.starts().back().command_line, test.path) << test.program;
+    EXPECT_EQ(cluster_.platform.starts().back().command_line, test.path) << test.program;
   }
 }
 
 TEST_F(RegistryTest, PathIsLeftOutWhenTheProgramsLocationIsUnknown) {
-  c_.platform.Fail(Op::kProgramPath);
+  cluster_.platform.Fail(PlatformOp::kProgramPath);
   registry().RegisterApplication("Kesta");
   EXPECT_EQ(Status(),
             "Kesta running=Yes\r\n"
@@ -136,7 +137,7 @@ TEST_F(RegistryTest, PathIsLeftOutWhenTheProgramsLocationIsUnknown) {
 
 TEST_F(RegistryTest, RegisteringAgainKeepsOneEntryPerKeyWithTheLaterTime) {
   registry().RegisterApplication("Kesta");
-  c_.platform.SetTime(LocalTime{2027, 1, 2, 8, 5, 9, 0});
+  cluster_.platform.SetTime(LocalTime{2027, 1, 2, 8, 5, 9, 0});
   registry().RegisterApplication("Kesta");
   EXPECT_EQ(Status(),
             "Kesta running=Yes\r\n"
@@ -148,7 +149,7 @@ TEST_F(RegistryTest, RegisteringAgainKeepsOneEntryPerKeyWithTheLaterTime) {
 TEST_F(RegistryTest, UnregisteringTouchesOnlyTheRunningEntry) {
   registry().RegisterWithDetails("Kesta", "title", "author");
   registry().UnregisterApplication("Kesta");
-  c_.NewProcess();
+  cluster_.NewProcess();
   EXPECT_TRUE(registry().IsApplicationInstalled("Kesta"));
   EXPECT_FALSE(registry().IsApplicationRunning("Kesta"));
   std::string status = Status();
@@ -165,31 +166,31 @@ TEST_F(RegistryTest, DetailKeyIsTheNameOneSpaceAndTheKeyUnchanged) {
 
 // A STATUS databank in a folder that does not exist can never be written.
 TEST_F(RegistryTest, RegistrationGivesUpAfterBoundedTriesOnAnUnwritableDatabank) {
-  c_.prefix.WriteFile("C:\\FileLoc", "STATUS=C:\\Missing\\STATUS\r\n");
-  c_.NewProcess();
+  cluster_.drive.WriteFile("C:\\FileLoc", "STATUS=C:\\Missing\\STATUS\r\n");
+  cluster_.NewProcess();
   registry().RegisterApplication("Kesta");  // returns
-  EXPECT_FALSE(c_.prefix.Exists("C:\\Missing\\STATUS"));
-  EXPECT_GE(c_.platform.slept_ms(),
+  EXPECT_FALSE(cluster_.drive.Exists("C:\\Missing\\STATUS"));
+  EXPECT_GE(cluster_.platform.slept_ms(),
             (StatusRegistry::kRegistrationTries - 1) * StatusRegistry::kRegistrationPauseMs);
-  std::string log = c_.prefix.ReadFile("C:\\Cluster\\Database_IO.log");
+  std::string log = cluster_.drive.ReadFile("C:\\Cluster\\Database_IO.log");
   EXPECT_NE(log.find("Registration of Kesta in C:\\Missing\\STATUS not confirmed after 50 tries"),
             std::string::npos)
       << log;
 }
 
 TEST_F(RegistryTest, RegistrationSucceedsOnceTheDatabankBecomesWritable) {
-  c_.prefix.WriteFile("C:\\FileLoc", "STATUS=C:\\Late\\STATUS\r\n");
-  c_.NewProcess();
-  c_.OnSleep([this] {
-    if (c_.platform.slept_ms() >= 3 * StatusRegistry::kRegistrationPauseMs) {
-      c_.prefix.MakeFolder("C:\\Late");
+  cluster_.drive.WriteFile("C:\\FileLoc", "STATUS=C:\\Late\\STATUS\r\n");
+  cluster_.NewProcess();
+  cluster_.OnSleep([this] {
+    if (cluster_.platform.slept_ms() >= 3 * StatusRegistry::kRegistrationPauseMs) {
+      cluster_.drive.MakeFolder("C:\\Late");
     }
   });
   registry().RegisterApplication("Kesta");
-  c_.NewProcess();
+  cluster_.NewProcess();
   EXPECT_TRUE(registry().IsApplicationRunning("Kesta"));
-  EXPECT_LT(c_.platform.slept_ms(), 10 * StatusRegistry::kRegistrationPauseMs);
-  EXPECT_EQ(c_.prefix.ReadFile("C:\\Cluster\\Database_IO.log").find("not confirmed"),
+  EXPECT_LT(cluster_.platform.slept_ms(), 10 * StatusRegistry::kRegistrationPauseMs);
+  EXPECT_EQ(cluster_.drive.ReadFile("C:\\Cluster\\Database_IO.log").find("not confirmed"),
             std::string::npos);
 }
 

@@ -1,5 +1,7 @@
-// One cluster machine for tests: a temporary Wine-style prefix with the
-// program at C:\Cluster\Kesta.exe, a TestPlatform over it (fake clock, fake
+// One cluster machine for tests, the last link of the chain of drive
+// fixtures: a throw-away drive C (TempPrefix) with a cluster's files
+// (ClusterSandbox, bare: the test writes what it needs) and the program at
+// C:\Cluster\Kesta.exe, a TestPlatform made on it (fake clock, fake
 // environment), and the databank store and status registry of "this
 // process". NewProcess() starts over with empty caches and module state, as a
 // second program (or a second run) would.
@@ -14,8 +16,8 @@
 
 #include "databank/store.h"
 #include "status/registry.h"
+#include "testing/cluster_sandbox.h"
 #include "testing/test_platform.h"
-#include "testing/test_prefix.h"
 
 namespace zel {
 
@@ -25,7 +27,7 @@ class TestCluster {
   static constexpr int64_t kWatchdogMs = 3LL * 3600 * 1000;
 
   TestCluster() {
-    prefix.MakeFolder("C:\\Cluster");
+    drive.MakeFolder("C:\\Cluster");
     OnSleep(nullptr);
     NewProcess();
   }
@@ -45,8 +47,8 @@ class TestCluster {
     };
   }
 
-  TempPrefix prefix;
-  TestPlatform platform{prefix};
+  ClusterSandbox drive{/*bare=*/true};
+  TestPlatform platform{drive};
   std::unique_ptr<DatabankStore> store;
   std::unique_ptr<StatusRegistry> registry;
 };

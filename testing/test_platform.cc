@@ -16,11 +16,11 @@ class TestUpdateFile : public UpdateFile {
   TestUpdateFile(TestPlatform* owner, std::unique_ptr<UpdateFile> inner)
       : owner_(owner), inner_(std::move(inner)) {}
   bool Read(uint64_t offset, size_t n, std::string* out) override {
-    if (owner_->ShouldFail(Op::kUpdateRead)) return false;
+    if (owner_->ShouldFail(PlatformOp::kUpdateRead)) return false;
     return inner_->Read(offset, n, out);
   }
   bool Write(uint64_t offset, std::string_view data) override {
-    if (owner_->ShouldFail(Op::kUpdateWrite)) return false;
+    if (owner_->ShouldFail(PlatformOp::kUpdateWrite)) return false;
     return inner_->Write(offset, data);
   }
 
@@ -41,9 +41,9 @@ TestPlatform::TestPlatform(const TempPrefix& drive)
 
 TestPlatform::~TestPlatform() = default;
 
-void TestPlatform::Fail(Op op, int times) { fail_left_[static_cast<int>(op)] = times; }
-void TestPlatform::Heal(Op op) { fail_left_[static_cast<int>(op)] = 0; }
-int TestPlatform::Calls(Op op) const { return calls_[static_cast<int>(op)]; }
+void TestPlatform::Fail(PlatformOp op, int times) { fail_left_[static_cast<int>(op)] = times; }
+void TestPlatform::Heal(PlatformOp op) { fail_left_[static_cast<int>(op)] = 0; }
+int TestPlatform::Calls(PlatformOp op) const { return calls_[static_cast<int>(op)]; }
 void TestPlatform::ResetCalls() {
   for (int& c : calls_) c = 0;
   file_operations_ = 0;
@@ -56,10 +56,10 @@ void TestPlatform::DieAtFileOperation(int n) {
   dead_ = false;
 }
 
-bool TestPlatform::ShouldFail(Op op) {
+bool TestPlatform::ShouldFail(PlatformOp op) {
   int i = static_cast<int>(op);
   ++calls_[i];
-  if (op < Op::kCommandText) {
+  if (op < PlatformOp::kCommandText) {
     ++file_operations_;
     if (on_file_operation) on_file_operation(file_operations_, op);
     if (die_at_ != 0 && file_operations_ >= die_at_) dead_ = true;
@@ -87,98 +87,98 @@ void TestPlatform::SetEnv(const std::string& name, const std::string& value) {
 void TestPlatform::UnsetEnv(const std::string& name) { env_.erase(AnsiUpper(name)); }
 
 bool TestPlatform::FileExists(const std::string& path) {
-  if (ShouldFail(Op::kFileExists)) return false;
+  if (ShouldFail(PlatformOp::kFileExists)) return false;
   return native_->FileExists(path);
 }
 
 std::string TestPlatform::StoredName(const std::string& path) {
-  if (ShouldFail(Op::kStoredName)) return "";
+  if (ShouldFail(PlatformOp::kStoredName)) return "";
   return native_->StoredName(path);
 }
 
 bool TestPlatform::Stat(const std::string& path, FileInfo* info) {
-  if (ShouldFail(Op::kStat)) return false;
+  if (ShouldFail(PlatformOp::kStat)) return false;
   if (!native_->Stat(path, info)) return false;
   if (on_stat) on_stat(path, info);
   return true;
 }
 
 bool TestPlatform::ReadAll(const std::string& path, std::string* contents) {
-  if (ShouldFail(Op::kReadAll)) return false;
+  if (ShouldFail(PlatformOp::kReadAll)) return false;
   return native_->ReadAll(path, contents);
 }
 
 std::string TestPlatform::StoredPath(const std::string& path) {
-  if (ShouldFail(Op::kStoredPath)) return "";
+  if (ShouldFail(PlatformOp::kStoredPath)) return "";
   return native_->StoredPath(path);
 }
 
 std::string TestPlatform::LinkTarget(const std::string& path) {
-  if (ShouldFail(Op::kLinkTarget)) return path;
+  if (ShouldFail(PlatformOp::kLinkTarget)) return path;
   return native_->LinkTarget(path);
 }
 
 AppendResult TestPlatform::Append(const std::string& path, std::string_view data) {
-  if (ShouldFail(Op::kAppend)) return append_failure;
+  if (ShouldFail(PlatformOp::kAppend)) return append_failure;
   return native_->Append(path, data);
 }
 
 std::unique_ptr<UpdateFile> TestPlatform::OpenForUpdate(const std::string& path) {
-  if (ShouldFail(Op::kOpenForUpdate)) return nullptr;
+  if (ShouldFail(PlatformOp::kOpenForUpdate)) return nullptr;
   auto inner = native_->OpenForUpdate(path);
   if (!inner) return nullptr;
   return std::make_unique<TestUpdateFile>(this, std::move(inner));
 }
 
 CreateResult TestPlatform::CreateExclusive(const std::string& path) {
-  if (ShouldFail(Op::kCreateExclusive)) return CreateResult::kFailed;
+  if (ShouldFail(PlatformOp::kCreateExclusive)) return CreateResult::kFailed;
   return native_->CreateExclusive(path);
 }
 
 bool TestPlatform::MoveReplacing(const std::string& from, const std::string& to) {
-  if (ShouldFail(Op::kMoveReplacing)) return false;
+  if (ShouldFail(PlatformOp::kMoveReplacing)) return false;
   return native_->MoveReplacing(from, to);
 }
 
 MoveResult TestPlatform::MoveNoReplace(const std::string& from, const std::string& to) {
-  if (ShouldFail(Op::kMoveNoReplace)) return MoveResult::kFailed;
+  if (ShouldFail(PlatformOp::kMoveNoReplace)) return MoveResult::kFailed;
   return native_->MoveNoReplace(from, to);
 }
 
 MoveResult TestPlatform::WriteNewFile(const std::string& path, std::string_view data,
                                       const std::string& like) {
-  if (ShouldFail(Op::kWriteNewFile)) return MoveResult::kFailed;
+  if (ShouldFail(PlatformOp::kWriteNewFile)) return MoveResult::kFailed;
   return native_->WriteNewFile(path, data, like);
 }
 
 bool TestPlatform::RemoveFile(const std::string& path) {
-  if (ShouldFail(Op::kRemoveFile)) return false;
+  if (ShouldFail(PlatformOp::kRemoveFile)) return false;
   return native_->RemoveFile(path);
 }
 
 std::vector<std::string> TestPlatform::ListFolder(const std::string& folder) {
-  if (ShouldFail(Op::kListFolder)) return {};
+  if (ShouldFail(PlatformOp::kListFolder)) return {};
   return native_->ListFolder(folder);
 }
 
 std::string TestPlatform::CommandText() {
-  if (ShouldFail(Op::kCommandText)) return "";
+  if (ShouldFail(PlatformOp::kCommandText)) return "";
   return command_text_;
 }
 
 std::string TestPlatform::ProgramPath() {
-  if (ShouldFail(Op::kProgramPath)) return "";
+  if (ShouldFail(PlatformOp::kProgramPath)) return "";
   return program_path_;
 }
 
 std::string TestPlatform::GetEnv(const std::string& name) {
-  if (ShouldFail(Op::kGetEnv)) return "";
+  if (ShouldFail(PlatformOp::kGetEnv)) return "";
   auto it = env_.find(AnsiUpper(name));
   return it == env_.end() ? "" : it->second;
 }
 
 bool TestPlatform::StartProcess(const std::string& command_line, int show_window) {
-  if (ShouldFail(Op::kStartProcess)) return false;
+  if (ShouldFail(PlatformOp::kStartProcess)) return false;
   starts_.push_back(StartRecord{command_line, show_window});
   if (on_start) on_start(starts_.back());
   return true;
@@ -198,7 +198,7 @@ LocalTime TestPlatform::Now() {
 }
 
 void TestPlatform::SleepMs(int milliseconds) {
-  ShouldFail(Op::kSleep);  // counted; a sleep cannot fail
+  ShouldFail(PlatformOp::kSleep);  // counted; a sleep cannot fail
   slept_ms_ += milliseconds;
   AdvanceMs(milliseconds);
   if (on_sleep) on_sleep();
@@ -211,7 +211,7 @@ void TestPlatform::SetCloseHandler(std::function<void()> handler) {
 }
 
 void TestPlatform::PumpMessages() {
-  ShouldFail(Op::kPump);  // counted
+  ShouldFail(PlatformOp::kPump);  // counted
   if (on_pump) on_pump();
   if (close_requested_ && close_handler_) {
     close_requested_ = false;
@@ -220,7 +220,7 @@ void TestPlatform::PumpMessages() {
 }
 
 void TestPlatform::ShowWarning(const std::string& text, const std::string& title) {
-  if (ShouldFail(Op::kShowWarning)) return;
+  if (ShouldFail(PlatformOp::kShowWarning)) return;
   warnings_.push_back(WarningRecord{text, title});
 }
 

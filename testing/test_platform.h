@@ -7,7 +7,7 @@
 // - The environment, the program's path and the command text are fake: a
 //   test states them; nothing of the real process leaks in.
 // - Process starts and message boxes are recorded, not carried out.
-// - Every operation named in Op is counted. All of them but sleeps and
+// - Every operation named in PlatformOp is counted. All of them but sleeps and
 //   message pumps (file operations, the command text and the program's
 //   path, environment look-ups, process starts, warnings) can be made to
 //   fail, for a number of calls or for good; the clock, the arguments, the
@@ -33,7 +33,7 @@
 
 namespace zel {
 
-enum class Op {
+enum class PlatformOp {
   kFileExists,
   kStoredName,
   kStat,
@@ -86,9 +86,9 @@ class TestPlatform : public Platform {
 
   // ---- Faults and counts -------------------------------------------------
   // Makes the next `times` calls of `op` fail (-1: every call from now on).
-  void Fail(Op op, int times = -1);
-  void Heal(Op op);
-  int Calls(Op op) const;
+  void Fail(PlatformOp op, int times = -1);
+  void Heal(PlatformOp op);
+  int Calls(PlatformOp op) const;
   void ResetCalls();
   // From the `n`th file operation on (counted from 1, from now), every file
   // operation fails: the process "dies" there. 0 revives it.
@@ -121,7 +121,7 @@ class TestPlatform : public Platform {
   std::function<void()> on_sleep;  // after the clock moved
   // Before each file operation, with its number (counted from 1 since the
   // last ResetCalls) and kind: a test can act there as another process.
-  std::function<void(int, Op)> on_file_operation;
+  std::function<void(int, PlatformOp)> on_file_operation;
   // After each Stat that found the file, with what it tells: a test can
   // change it (say, hold the modified time still, as a file system whose
   // clock ticks coarsely does between two writes).
@@ -163,12 +163,12 @@ class TestPlatform : public Platform {
   void ShowWarning(const std::string& text, const std::string& title) override;
 
   // Counts the call and tells whether it is to fail.
-  bool ShouldFail(Op op);
+  bool ShouldFail(PlatformOp op);
 
  private:
   std::unique_ptr<Platform> native_;
-  int fail_left_[static_cast<int>(Op::kCount_)] = {};
-  int calls_[static_cast<int>(Op::kCount_)] = {};
+  int fail_left_[static_cast<int>(PlatformOp::kCount_)] = {};
+  int calls_[static_cast<int>(PlatformOp::kCount_)] = {};
   int file_operations_ = 0;
   int die_at_ = 0;   // 0: never
   int fail_at_ = 0;  // 0: none
