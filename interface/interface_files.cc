@@ -28,15 +28,15 @@ std::string VezHeader(const LocalTime& now, float time_of_day) {
 InterfaceFiles::InterfaceFiles(Platform& platform, DatabankStore& store)
     : platform_(platform), store_(store) {}
 
-std::string InterfaceFiles::ResolvePath(std::string& name) {
-  if (name == last_name_) return last_path_;
-  const std::string as_passed = name;
+std::string InterfaceFiles::ResolvePath(std::string* name) {
+  if (*name == last_name_) return last_path_;
+  const std::string as_passed = *name;
   if (temp_dir_.empty()) InitInterfaceAccess();
-  if (name.find(':') == std::string::npos) {
+  if (name->find(':') == std::string::npos) {
     std::string folder = ProgramDirectory(platform_);
-    if (!folder.empty()) name = folder + "\\" + name;
+    if (!folder.empty()) *name = folder + "\\" + *name;
   }
-  std::string path = IsTempRelative(name) ? temp_dir_ + name : name;
+  std::string path = IsTempRelative(*name) ? temp_dir_ + *name : *name;
   last_name_ = as_passed;
   last_path_ = path;
   return path;
@@ -47,9 +47,9 @@ void InterfaceFiles::InitInterfaceAccess() {
   FindTempDir(store_, platform_, &temp_dir_);
 }
 
-bool InterfaceFiles::WriteEntry(std::string& path, const std::string& text) {
-  if (Trim(text).empty() || Trim(path).empty()) return true;
-  path = ResolvePath(path);
+bool InterfaceFiles::WriteEntry(std::string* path, const std::string& text) {
+  if (Trim(text).empty() || Trim(*path).empty()) return true;
+  *path = ResolvePath(path);
   // Date, time and fraction come from one reading of the clock, so a header
   // never joins the fraction of one second to the time of the next.
   const LocalTime now = platform_.Now();
@@ -59,7 +59,7 @@ bool InterfaceFiles::WriteEntry(std::string& path, const std::string& text) {
   entry += kLineEnd;
   entry += text;
   entry += kLineEnd;
-  return AppendAndReport(platform_, path, entry);
+  return AppendAndReport(platform_, *path, entry);
 }
 
 }  // namespace zel

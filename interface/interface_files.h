@@ -19,16 +19,16 @@ class InterfaceFiles {
  public:
   InterfaceFiles(Platform& platform, DatabankStore& store);
 
-  // The path to use for file `name`; when computed anew (not from the
-  // one-entry memo) `name` is replaced by the completed name.
-  std::string ResolvePath(std::string& name);
+  // The path to use for file `*name`; when computed anew (not from the
+  // one-entry memo) `*name` is replaced by the completed name.
+  std::string ResolvePath(std::string* name);
   // Finds the module's temporary directory (and records it when missing).
   void InitInterfaceAccess();
-  // Appends one VEZ entry holding `text` to the file `path` (resolved in
+  // Appends one VEZ entry holding `text` to the file `*path` (resolved in
   // place). Nothing happens when either is empty or spaces only. False when
   // the entry could not be written whole (the I/O log says why; a write cut
   // short is undone).
-  bool WriteEntry(std::string& path, const std::string& text);
+  bool WriteEntry(std::string* path, const std::string& text);
 
   const std::string& TempDir() const { return temp_dir_; }
 

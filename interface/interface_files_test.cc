@@ -44,7 +44,7 @@ class InterfaceFilesTest : public ::testing::Test {
 
 TEST_F(InterfaceFilesTest, EntryIsTheHeaderAndTheTextEachEndedByCrLf) {
   std::string path = kPOInput;
-  files_.WriteEntry(path, "SET SOURCE = 10.0.0.7\r\nDO open something");
+  files_.WriteEntry(&path, "SET SOURCE = 10.0.0.7\r\nDO open something");
   EXPECT_EQ(Read(kPOInput),
             "--- Entry by VEZ Default on 12-07-2026 14:54:55.015625\r\n"
             "SET SOURCE = 10.0.0.7\r\n"
@@ -65,7 +65,7 @@ TEST_F(InterfaceFilesTest, TextIsWrittenUnchanged) {
   for (const auto& test : cases) {
     cluster_.drive.WriteFile(kPOInput, "");
     std::string path = kPOInput;
-    files_.WriteEntry(path, test.text);
+    files_.WriteEntry(&path, test.text);
     EXPECT_EQ(
         Read(kPOInput),
         std::string("--- Entry by VEZ Default on 12-07-2026 14:54:55.015625\r\n") + test.lines);
@@ -75,9 +75,9 @@ TEST_F(InterfaceFilesTest, TextIsWrittenUnchanged) {
 TEST_F(InterfaceFilesTest, TwoCallsAppendTwoEntriesInOrder) {
   cluster_.drive.WriteFile(kPOInput, "earlier content\r\n");
   std::string path = kPOInput;
-  files_.WriteEntry(path, "DO first");
+  files_.WriteEntry(&path, "DO first");
   cluster_.platform.AdvanceMs(985);  // 14:54:56, a whole second
-  files_.WriteEntry(path, "DO second");
+  files_.WriteEntry(&path, "DO second");
   EXPECT_EQ(Read(kPOInput),
             "earlier content\r\n"
             "--- Entry by VEZ Default on 12-07-2026 14:54:55.015625\r\nDO first\r\n"
@@ -88,9 +88,9 @@ TEST_F(InterfaceFilesTest, TwoCallsAppendTwoEntriesInOrder) {
 // goes out in one append.
 TEST_F(InterfaceFilesTest, OneAppendPerEntry) {
   std::string path = kPOInput;
-  files_.WriteEntry(path, "DO warm up");  // runs the set-up
+  files_.WriteEntry(&path, "DO warm up");  // runs the set-up
   cluster_.platform.ResetCalls();
-  files_.WriteEntry(path, "SET SOURCE = x\r\nDO y\r\nmore");
+  files_.WriteEntry(&path, "SET SOURCE = x\r\nDO y\r\nmore");
   EXPECT_EQ(cluster_.platform.Calls(PlatformOp::kAppend), 1);
 }
 
@@ -101,7 +101,7 @@ TEST_F(InterfaceFilesTest, BlankTextOrPathWritesNothing) {
   } cases[] = {{kPOInput, ""}, {kPOInput, "   "}, {"", "DO x"}, {"   ", "DO x"}};
   for (const auto& test : cases) {
     std::string path = test.path;
-    files_.WriteEntry(path, test.text);
+    files_.WriteEntry(&path, test.text);
     EXPECT_EQ(path, test.path);
     EXPECT_FALSE(cluster_.drive.Exists(kPOInput));
   }
@@ -110,7 +110,7 @@ TEST_F(InterfaceFilesTest, BlankTextOrPathWritesNothing) {
 
 TEST_F(InterfaceFilesTest, BareNameGoesToTheProgramsFolder) {
   std::string path = "inbox.txt";
-  files_.WriteEntry(path, "DO x");
+  files_.WriteEntry(&path, "DO x");
   EXPECT_EQ(path, "C:\\Cluster\\inbox.txt");
   EXPECT_NE(Read("C:\\Cluster\\inbox.txt").find("\r\nDO x\r\n"), std::string::npos);
 }
@@ -118,10 +118,10 @@ TEST_F(InterfaceFilesTest, BareNameGoesToTheProgramsFolder) {
 TEST_F(InterfaceFilesTest, FailedAppendIsSkipped) {
   cluster_.platform.Fail(PlatformOp::kAppend);
   std::string path = kPOInput;
-  files_.WriteEntry(path, "DO x");
+  files_.WriteEntry(&path, "DO x");
   EXPECT_FALSE(cluster_.drive.Exists(kPOInput));
   cluster_.platform.Heal(PlatformOp::kAppend);
-  files_.WriteEntry(path, "DO y");
+  files_.WriteEntry(&path, "DO y");
   EXPECT_EQ(Read(kPOInput), "--- Entry by VEZ Default on 12-07-2026 14:54:55.015625\r\nDO y\r\n");
 }
 
@@ -150,17 +150,17 @@ TEST_F(InterfaceFilesTest, ResolvePathCompletesBareNames) {
     InterfaceFiles files(cluster_.platform, *cluster_.store);
     cluster_.platform.SetProgramPath(test.program);
     std::string name = test.name;
-    EXPECT_EQ(files.ResolvePath(name), test.path) << test.name;
+    EXPECT_EQ(files.ResolvePath(&name), test.path) << test.name;
     EXPECT_EQ(name, test.completed) << test.name;
   }
 }
 
 TEST_F(InterfaceFilesTest, ResolvePathRemembersTheLastName) {
   std::string name = "inbox.txt";
-  EXPECT_EQ(files_.ResolvePath(name), "C:\\Cluster\\inbox.txt");
+  EXPECT_EQ(files_.ResolvePath(&name), "C:\\Cluster\\inbox.txt");
   cluster_.platform.ResetCalls();
   std::string again = "inbox.txt";
-  EXPECT_EQ(files_.ResolvePath(again), "C:\\Cluster\\inbox.txt");
+  EXPECT_EQ(files_.ResolvePath(&again), "C:\\Cluster\\inbox.txt");
   EXPECT_EQ(again, "inbox.txt");  // answered from the memo: left as passed
   EXPECT_EQ(cluster_.platform.Calls(PlatformOp::kProgramPath), 0);
   EXPECT_EQ(cluster_.platform.Calls(PlatformOp::kReadAll), 0);
@@ -168,14 +168,14 @@ TEST_F(InterfaceFilesTest, ResolvePathRemembersTheLastName) {
   // Alternating names miss the memo every time.
   for (const char* alternate : {"a.txt", "inbox.txt", "a.txt", "inbox.txt"}) {
     std::string n = alternate;
-    files_.ResolvePath(n);
+    files_.ResolvePath(&n);
   }
   EXPECT_EQ(cluster_.platform.Calls(PlatformOp::kProgramPath), 4);
 }
 
 TEST_F(InterfaceFilesTest, EmptyNameWithAnEmptyMemoRunsNoSetUp) {
   std::string name;
-  EXPECT_EQ(files_.ResolvePath(name), "");
+  EXPECT_EQ(files_.ResolvePath(&name), "");
   EXPECT_EQ(files_.TempDir(), "");
   EXPECT_EQ(cluster_.platform.Calls(PlatformOp::kReadAll), 0);
 }
@@ -183,14 +183,14 @@ TEST_F(InterfaceFilesTest, EmptyNameWithAnEmptyMemoRunsNoSetUp) {
 TEST_F(InterfaceFilesTest, TemporaryPathFromFileLocationsIsUsedAndNotWrittenBack) {
   cluster_.platform.SetEnv("TEMP", "C:\\Elsewhere");
   std::string name = "x.txt";
-  files_.ResolvePath(name);
+  files_.ResolvePath(&name);
   EXPECT_EQ(files_.TempDir(), "C:\\Shared");
   EXPECT_EQ(Read("C:\\FileLoc"), "Temporary path=C:\\Shared\r\n");
 
   // A later miss does not run the set-up again.
   cluster_.drive.WriteFile("C:\\FileLoc", "Temporary path=C:\\Changed\r\n");
   std::string other = "y.txt";
-  files_.ResolvePath(other);
+  files_.ResolvePath(&other);
   EXPECT_EQ(files_.TempDir(), "C:\\Shared");
 }
 

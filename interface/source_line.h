@@ -13,9 +13,9 @@ namespace zel {
 inline constexpr char kNoComputer[] = "0.0.0.0";
 
 // "SET SOURCE = " + source + CR LF + text; "" when `text` is spaces only.
-// A `source` that is empty, spaces only or "0.0.0.0" is first replaced (in
+// A `*source` that is empty, spaces only or "0.0.0.0" is first replaced (in
 // the caller's variable) by this computer's local ID.
-std::string AddSourceLine(std::string& source, const std::string& text, StatusRegistry& registry);
+std::string AddSourceLine(std::string* source, const std::string& text, StatusRegistry& registry);
 
 }  // namespace zel
 

@@ -38,7 +38,7 @@ TEST_F(SourceLineTest, SourceLineGoesInFrontOfTheText) {
   };
   for (const auto& test : cases) {
     std::string source = test.source;
-    EXPECT_EQ(AddSourceLine(source, test.text, registry()), test.result) << test.source;
+    EXPECT_EQ(AddSourceLine(&source, test.text, registry()), test.result) << test.source;
     EXPECT_EQ(source, test.source_after);
   }
 }
@@ -46,7 +46,7 @@ TEST_F(SourceLineTest, SourceLineGoesInFrontOfTheText) {
 TEST_F(SourceLineTest, BlankTextGivesNothingAndLeavesTheSourceAlone) {
   for (const char* text : {"", "    "}) {
     std::string source = "0.0.0.0";
-    EXPECT_EQ(AddSourceLine(source, text, registry()), "");
+    EXPECT_EQ(AddSourceLine(&source, text, registry()), "");
     EXPECT_EQ(source, "0.0.0.0");
   }
   EXPECT_EQ(registry().StatusDatabank(), "");  // the local ID was never asked for
@@ -55,15 +55,15 @@ TEST_F(SourceLineTest, BlankTextGivesNothingAndLeavesTheSourceAlone) {
 TEST_F(SourceLineTest, NoLocalIdGivesAnEmptySource) {
   cluster_.drive.WriteFile(kStatus, "ZELC path=x\r\n");
   std::string source;
-  EXPECT_EQ(AddSourceLine(source, "DO abc", registry()), "SET SOURCE = \r\nDO abc");
+  EXPECT_EQ(AddSourceLine(&source, "DO abc", registry()), "SET SOURCE = \r\nDO abc");
   EXPECT_EQ(source, "");
 }
 
 TEST_F(SourceLineTest, FilledInSourceIsKeptForTheNextCall) {
   std::string source = "0.0.0.0";
-  AddSourceLine(source, "DO a", registry());
+  AddSourceLine(&source, "DO a", registry());
   cluster_.drive.WriteFile(kStatus, "Local ID=172.16.0.1\r\n");
-  EXPECT_EQ(AddSourceLine(source, "DO b", registry()), "SET SOURCE = 10.0.0.9\r\nDO b");
+  EXPECT_EQ(AddSourceLine(&source, "DO b", registry()), "SET SOURCE = 10.0.0.9\r\nDO b");
 }
 
 }  // namespace

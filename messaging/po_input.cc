@@ -21,8 +21,8 @@ bool SendToPOInput(std::string* source_computer, const std::string& to_computer,
   if (source_computer->empty()) *source_computer = kNoComputer;
   std::string po_input = store.Query(kFileLocationDatabank, kPOInputKey);
   std::string message = ComposePOMessage(to_computer, text);
-  std::string entry = AddSourceLine(*source_computer, message, registry);
-  return files.WriteEntry(po_input, entry);
+  std::string entry = AddSourceLine(source_computer, message, registry);
+  return files.WriteEntry(&po_input, entry);
 }
 
 }  // namespace zel
