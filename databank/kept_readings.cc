@@ -5,32 +5,18 @@
 namespace zel {
 
 const IndexedContents* KeptReadings::Find(const std::string& path, const std::string& stamp,
-                                          const std::string& swap_folder, bool* unconfirmed) const {
-  *unconfirmed = false;
+                                          const std::string& swap_folder) const {
   if (path.empty() || stamp.empty()) return nullptr;
   for (const Slot& slot : slots_) {
     if (slot.path == path && slot.stamp == stamp && slot.swap_folder == swap_folder) {
-      *unconfirmed = slot.unconfirmed;
       return &slot.contents;
     }
   }
   return nullptr;
 }
 
-const IndexedContents* KeptReadings::Confirm(const std::string& path, const std::string& stamp,
-                                             std::string read) {
-  for (Slot& slot : slots_) {
-    if (slot.path != path || slot.stamp != stamp) continue;
-    if (read != slot.contents.text()) slot.contents = IndexedContents(std::move(read));
-    slot.unconfirmed = false;
-    return &slot.contents;
-  }
-  return nullptr;
-}
-
 void KeptReadings::Keep(const std::string& path, const std::string& stamp, const FileId& id,
-                        const std::string& swap_folder, IndexedContents contents,
-                        bool unconfirmed) {
+                        const std::string& swap_folder, IndexedContents contents) {
   if (path.empty() || stamp.empty()) return;
   Slot* target = nullptr;
   for (Slot& slot : slots_) {
@@ -43,7 +29,7 @@ void KeptReadings::Keep(const std::string& path, const std::string& stamp, const
     target = &slots_[next_];
     next_ = (next_ + 1) % slots_.size();
   }
-  *target = Slot{path, stamp, id, swap_folder, std::move(contents), unconfirmed};
+  *target = Slot{path, stamp, id, swap_folder, std::move(contents)};
 }
 
 std::optional<IndexedContents> KeptReadings::Take(const std::string& path,

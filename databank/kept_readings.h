@@ -6,12 +6,6 @@
 // a look-up of any key may use the contents kept instead of reading the file
 // again, as a remembered answer is used while its stamp holds. Two slots: a
 // run goes back and forth between "C:\FileLoc" and the STATUS databank.
-//
-// A write of ours (an append or an inscription, under our lock) keeps what it
-// expects the file to hold, with the stamp the file had right after it. That
-// is to be confirmed by reading the file once before it answers: programs
-// that append or write in place take no lock, and may have changed the file
-// during the write.
 #ifndef ZEL_DATABANK_KEPT_READINGS_H_
 #define ZEL_DATABANK_KEPT_READINGS_H_
 
@@ -28,19 +22,12 @@ class KeptReadings {
  public:
   // The contents kept for the file at `path` when it had `stamp` and its swap
   // file was looked for in `swap_folder`; nullptr when there are none.
-  // `*unconfirmed` tells whether they are a write's expectation, still to be
-  // confirmed.
   const IndexedContents* Find(const std::string& path, const std::string& stamp,
-                              const std::string& swap_folder, bool* unconfirmed) const;
+                              const std::string& swap_folder) const;
   // Keeps `contents` for `path`, the file `id`, in place of what was kept for
   // it before, or else in an empty slot, or else in place of the older one.
   void Keep(const std::string& path, const std::string& stamp, const FileId& id,
-            const std::string& swap_folder, IndexedContents contents, bool unconfirmed = false);
-  // The file kept for `path` with `stamp` was read again, with that stamp
-  // before and after: it holds `read`, which replaces what was expected when
-  // the two differ. The contents now kept, or nullptr when there are none.
-  const IndexedContents* Confirm(const std::string& path, const std::string& stamp,
-                                 std::string read);
+            const std::string& swap_folder, IndexedContents contents);
   // Moves out the contents kept for `path` with `stamp`, leaving that slot
   // empty; nothing when there are none.
   std::optional<IndexedContents> Take(const std::string& path, const std::string& stamp);
@@ -55,7 +42,6 @@ class KeptReadings {
     FileId id;
     std::string swap_folder;
     IndexedContents contents;
-    bool unconfirmed = false;
   };
   std::array<Slot, 2> slots_;
   size_t next_ = 0;

@@ -142,7 +142,7 @@ TEST_P(MultiProcessTest, ConcurrentWritersLoseNothingAndReadersSeeEveryEntry) {
           ++failures[c.writers + reader];
         if (out != expected + "\n") {
           std::lock_guard<std::mutex> hold(wrong_reads_mutex);
-          wrong_reads.push_back(key + " read as '" + out + "'");
+          wrong_reads.push_back(key + " read as '" + out + "' through " + name);
         }
       }
     });

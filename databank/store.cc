@@ -27,23 +27,20 @@ void DatabankStore::DeCache(std::string* text) {
 const std::string& DatabankStore::TempDir() const { return state_->temp_dir; }
 const std::string& DatabankStore::RunPath() const { return state_->run_path; }
 
-void DatabankStore::WriteIOLog(const std::string& message) {
-  zel::WriteIOLog(state_->platform, message);
+std::string DatabankStore::SwapFolder() {
+  ResolveDatabankPath(kFileLocationDatabank);  // the set-up, when it has not run
+  return zel::SwapFolder(*state_);
 }
 
-const IndexedContents* KeptContents(DatabankStore::State& state, const std::string& path,
-                                    const FileInfo& info, const std::string& stamp) {
-  bool unconfirmed = false;
-  const IndexedContents* kept = state.kept.Find(path, stamp, ReaderSwapFolder(state), &unconfirmed);
-  if (kept == nullptr || !unconfirmed) return kept;
-  std::string read;
-  FileInfo after;
-  if (!state.platform.ReadAll(path, &read) || !state.platform.Stat(path, &after) ||
-      !SameFile(info, after) || after.size != static_cast<int64_t>(read.size())) {
-    state.kept.ForgetFile(info.id);
-    return nullptr;
-  }
-  return state.kept.Confirm(path, stamp, std::move(read));
+SwapNames DatabankStore::SwapNamesFor(const std::string& name) {
+  const std::string trimmed = Trim(name);
+  const std::string path = ResolveDatabankPath(trimmed);
+  if (path.empty()) return {};
+  return SwapNamesOf(zel::SwapFolder(*state_), trimmed, StoredDatabankPath(state_->platform, path));
+}
+
+void DatabankStore::WriteIOLog(const std::string& message) {
+  zel::WriteIOLog(state_->platform, message);
 }
 
 void RecordWrite(DatabankStore::State& state, const std::string& path, const std::string& key,

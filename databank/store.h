@@ -19,9 +19,12 @@
 #include <string>
 
 #include "databank/file_locations.h"
+#include "databank/swap_names.h"
 #include "platform/platform.h"
 
 namespace zel {
+
+enum class LockWait;  // swap_lock.h
 
 class DatabankStore {
  public:
@@ -53,6 +56,11 @@ class DatabankStore {
   // found them ("" before the first resolution).
   const std::string& TempDir() const;
   const std::string& RunPath() const;
+  // The folder swap files are made in: TempDir, read against the program's
+  // folder when it is relative.
+  std::string SwapFolder();
+  // The swap files of the databank `name` (swap_names.h).
+  SwapNames SwapNamesFor(const std::string& name);
 
   // Appends one time-stamped line to "Database_IO.log" in the program's
   // folder. This is the way into the log for everyone who holds a store; only
@@ -63,6 +71,10 @@ class DatabankStore {
   struct State;  // defined in the implementation
 
  private:
+  // Set, taking the databank's locks as `wait` says.
+  void SetEntry(const std::string& name, const std::string& key, const std::string& value,
+                LockWait wait);
+
   std::unique_ptr<State> state_;
 };
 

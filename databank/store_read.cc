@@ -1,98 +1,166 @@
 // Query: reading an entry, through the caches when they still hold it.
 //
-// A reader never waits for a lock. While a rewrite is under way, the
-// databank's swap file holds the databank as it was: an entry that the
-// databank's file does not show (it is missing, or being rebuilt) is read
-// there. An empty swap file is a lock around an append or an inscription:
-// the databank itself is whole. A scan during which a rewrite began or the
-// file changed is made again, a few times at most. A file that keeps the
-// stamp it had when a scan read it whole is answered from what that scan read
-// (KeptReadings), without reading it or looking for a rewrite again.
+// A reader never waits for a lock and never clears one. It looks at the
+// databank's file, at its swap files (ours and, for an odd spelling, the one
+// the rest of the cluster makes), reads the databank and looks at its file
+// again. While a rewrite is under way, a swap file holds the databank as it
+// was: an entry that the databank's file does not show (it is missing, or
+// being rebuilt) is read there, when the swap file is known to be this
+// databank's (swap_view.h). A scan that a writer disturbed (the file changed
+// under it, a rewrite began, or another program's rewrite that cannot be
+// placed is under way) is made again, with short pauses, until one settles
+// or a second has gone by. Only an answer from a settled scan of the
+// databank's own file is cached; one from a swap file, or from scans that
+// never settled, is for this call only, and is never "" for an entry that a
+// scan found. A file that keeps the stamp it had when a settled scan read it
+// whole is answered from what that scan read (KeptReadings), without reading
+// it or looking for a rewrite again.
+#include <algorithm>
+
+#include "common/clock.h"
 #include "common/text.h"
 #include "databank/entry_format.h"
 #include "databank/store.h"
 #include "databank/store_state.h"
 #include "databank/swap_lock.h"
+#include "databank/swap_names.h"
+#include "databank/swap_view.h"
 
 namespace zel {
 namespace {
 
-// How often a scan disturbed by a writer is made again before the last one
-// is taken as it is.
-constexpr int kMaxScans = 5;
+// How long a disturbed reader scans again before it takes what it found.
+constexpr int64_t kSettleMs = 1000;
+// The longest pause between two scans.
+constexpr int kSettlePauseMaxMs = 10;
+// How many scans in a row may find the databank unreadable before it is
+// taken as such.
+constexpr int kReadTries = 3;
 
 struct ScanResult {
   bool file_present = false;  // false: neither the databank nor its swap file holds entries
   bool found = false;
-  bool from_swap = false;  // the answer came from the swap file: not to be cached
   std::string value;
-  std::string stamp;         // the databank's stamp when the answer was settled; "" if unknown
-  FileId id;                 // and its identity, when unmoved
-  bool unmoved = false;      // settled from the databank's file, with no rewrite under way
-  IndexedContents contents;  // then: what was read
+  bool cacheable = false;    // settled from the databank's own file, no rewrite under way
+  std::string stamp;         // then: the databank's stamp
+  FileId id;                 // and its identity
+  IndexedContents contents;  // and what was read
 };
 
-// `first` is what Stat told of the databank just before (`first_there`:
-// whether it found it); the first scan starts from there.
-ScanResult ScanDatabank(Platform& platform, const std::string& path, const std::string& key,
-                        const std::string& swap_path, bool first_there, const FileInfo& first) {
-  ScanResult result;
-  for (int scan = 1; scan <= kMaxScans; ++scan) {
-    result = ScanResult();
-    // The databank's file is looked at before the swap file and again after
-    // the read: when it is the same file both times, it was not moved onto
-    // the swap file meanwhile, so a rewrite cannot have begun in between.
+void FindIn(const IndexedContents& contents, const std::string& key, ScanResult* result) {
+  FoundEntry entry = contents.Find(key);
+  result->found = entry.found;
+  if (entry.found) result->value = std::string(EntryValue(entry.line.text));
+}
+
+bool WaitedOut(const DatabankStore::State& state, const FileId& id) {
+  return std::find(state.unplaced_swaps.begin(), state.unplaced_swaps.end(), id) !=
+         state.unplaced_swaps.end();
+}
+
+// The databank is looked at through `stored`, its path as stored on disk: a
+// name in another letter case is found by reading its folder, which can
+// miss a file that a writer replaces meanwhile. `first` is what Stat told of
+// the databank at `path` just before (`first_there`: whether it found it);
+// the first scan starts from there when `path` is spelled as stored.
+ScanResult ScanDatabank(DatabankStore::State& state, const std::string& path,
+                        const std::string& stored, const SwapNames& names, const std::string& key,
+                        bool first_there, const FileInfo& first) {
+  Platform& platform = state.platform;
+  const int64_t start_ms = AbsoluteMs(platform.Now());
+  std::string last_value;  // what the latest scan that found the entry found
+  bool ever_found = false;
+  int failed_reads = 0;
+  int pause_ms = 1;
+  for (int scan = 1;; ++scan) {
+    ScanResult result;
     FileInfo before = first;
-    const bool found_before = scan == 1 ? first_there : platform.Stat(path, &before);
-    const bool databank_there = found_before && before.size > 0;
-    std::string swap_contents;
-    const bool rewrite_under_way = ReadSwapContents(platform, swap_path, &swap_contents);
+    const bool there_before =
+        scan == 1 && path == stored ? first_there : platform.Stat(stored, &before);
+    const bool databank_there = there_before && before.size > 0;
+    SwapView swaps[2];
+    swaps[0] = LookAtSwap(platform, names.ours, stored);
+    if (!names.theirs.empty()) swaps[1] = LookAtSwap(platform, names.theirs, stored);
     std::string read;
-    const bool databank_read = databank_there && platform.ReadAll(path, &read);
+    const bool databank_read = databank_there && platform.ReadAll(stored, &read);
     // Looked up through the index that later look-ups in what is kept use.
     IndexedContents contents(std::move(read));
-    // A databank that is there but cannot be read answers "" (remembered
-    // until it changes).
-    result.file_present = databank_there;
-    if (databank_read) {
-      FoundEntry entry = contents.Find(key);
-      result.found = entry.found;
-      if (entry.found) result.value = std::string(EntryValue(entry.line.text));
-    }
-    if (!result.found && rewrite_under_way) {
-      FoundEntry entry = FindEntry(swap_contents, key);
-      result.file_present = true;
-      result.from_swap = true;
-      result.found = entry.found;
-      if (entry.found) result.value = std::string(EntryValue(entry.line.text));
-    }
-    // Settled unless a rewrite began during the scan (the databank may then
-    // have been read half rebuilt, or not at all), or a read that failed may
-    // have failed only this once.
-    if (rewrite_under_way) return result;
-    if (databank_there && !databank_read) continue;
     FileInfo after;
-    const bool still_there = platform.Stat(path, &after) && after.size > 0;
-    if (databank_there) {
-      if (still_there && SameFile(before, after)) {
-        result.stamp = FileStampOf(after);
-        result.id = after.id;
-        result.unmoved = true;
-        result.contents = std::move(contents);
-        return result;
+    const bool there_after = platform.Stat(stored, &after) && after.size > 0;
+
+    // A databank that is there but cannot be read answers "" (remembered
+    // until it changes, once a scan settles so).
+    result.file_present = databank_there;
+    if (databank_read) FindIn(contents, key, &result);
+    bool rewrite_under_way = false;
+    bool placed = true;
+    for (const SwapView& swap : swaps) {
+      if (!swap.holds_data()) continue;
+      if (!swap.IsTheDatabanks(databank_read, contents.text())) {
+        placed = placed && WaitedOut(state, swap.id);
+        continue;
       }
-      continue;
+      rewrite_under_way = true;
+      result.file_present = true;
+      if (!result.found) FindIn(IndexedContents(swap.contents), key, &result);
     }
-    // No databank to compare: a rewrite that began meanwhile shows in the
-    // swap file.
-    std::string late_swap;
-    if (ReadSwapContents(platform, swap_path, &late_swap)) continue;
-    if (!still_there) return result;
+    if (result.found) {
+      last_value = result.value;
+      ever_found = true;
+    }
+    // Settled when the databank's file was the same file, unchanged, before
+    // and after (or missing both times), and no swap file holds a databank
+    // that cannot be placed. A file that stays but cannot be read (no
+    // permission, held by another program) is tried a few times, then taken
+    // as unreadable: it answers "" until it changes.
+    bool unchanged = databank_there ? there_after && SameFile(before, after) : !there_after;
+    if (unchanged && !databank_there) {
+      // Missing both times: no databank (or one a rewrite holds in its swap
+      // file), unless a writer is at work with a mere lock: one rewrite may
+      // have ended and the next begun between the looks, or a look by
+      // another letter case, which reads the folder, may have missed the
+      // file as it was replaced. So a lock at either look unsettles it.
+      unchanged = swaps[0].kind != SwapView::Kind::kLock && swaps[1].kind != SwapView::Kind::kLock;
+      for (int i = 0; i < 2 && unchanged; ++i) {
+        if (i == 1 && names.theirs.empty()) break;
+        const SwapView again = LookAtSwap(platform, i == 0 ? names.ours : names.theirs, stored);
+        unchanged = again.kind == swaps[i].kind && again.id == swaps[i].id;
+      }
+    }
+    if (databank_there && !databank_read) ++failed_reads;
+    const bool read_settled = databank_read == databank_there || failed_reads >= kReadTries;
+    if (unchanged && read_settled && placed) {
+      if (!rewrite_under_way) {
+        result.cacheable = true;
+        result.stamp = databank_there ? FileStampOf(after) : "";
+        result.id = after.id;
+        if (databank_read) result.contents = std::move(contents);
+      }
+      return result;
+    }
+    if (AbsoluteMs(platform.Now()) - start_ms >= kSettleMs) {
+      // Never settled: the entry as last found stands, for this answer only.
+      // A swap file that could not be placed all this while is another
+      // program's leftover: later reads of this process do not wait for it.
+      for (const SwapView& swap : swaps) {
+        if (swap.kind == SwapView::Kind::kUnplaced && !WaitedOut(state, swap.id)) {
+          state.unplaced_swaps.push_back(swap.id);
+        }
+      }
+      if (ever_found) {
+        result.file_present = true;
+        result.found = true;
+        result.value = last_value;
+      }
+      return result;
+    }
+    // The first scan again at once: a disturbance is mostly a rewrite's
+    // move, over by now.
+    if (scan > 1) {
+      platform.SleepMs(pause_ms);
+      pause_ms = std::min(pause_ms * 2, kSettlePauseMaxMs);
+    }
   }
-  // Unsettled after every scan (a file that cannot be read, say): the last
-  // answer stands until the file changes.
-  result.stamp = FileStamp(platform, path);
-  return result;
 }
 
 }  // namespace
@@ -114,26 +182,28 @@ std::string DatabankStore::Query(const std::string& name, const std::string& key
     return answer;
   }
 
-  const std::string swap_folder = ReaderSwapFolder(state);
+  const std::string swap_folder = zel::SwapFolder(state);
   ScanResult scan;
-  if (const IndexedContents* kept = there ? KeptContents(state, path, info, stamp) : nullptr) {
+  if (const IndexedContents* kept = there ? state.kept.Find(path, stamp, swap_folder) : nullptr) {
     // The file is one read lately, as it was then: what it held answers.
-    FoundEntry entry = kept->Find(trimmed_key);
     scan.file_present = true;
-    scan.found = entry.found;
-    if (entry.found) scan.value = std::string(EntryValue(entry.line.text));
+    FindIn(*kept, trimmed_key, &scan);
+    scan.cacheable = true;
     scan.stamp = stamp;
   } else {
-    const std::string swap_path =
-        DatabankSwapPath(swap_folder, StoredDatabankPath(state.platform, path));
-    scan = ScanDatabank(state.platform, path, trimmed_key, swap_path, there, info);
-    if (scan.unmoved) {
+    const std::string stored = StoredDatabankPath(state.platform, path);
+    const SwapNames names = SwapNamesOf(swap_folder, trimmed_name, stored);
+    scan = ScanDatabank(state, path, stored, names, trimmed_key, there, info);
+    if (scan.cacheable && !scan.contents.text().empty()) {
       state.kept.Keep(path, scan.stamp, scan.id, swap_folder, std::move(scan.contents));
     }
   }
   if (!scan.file_present) return "";
-  if (scan.from_swap) return scan.value;
-  if (scan.found && scan.value.empty()) RemoveEntry(trimmed_name, trimmed_key);
+  if (!scan.cacheable) return scan.value;
+  // An entry stored empty reads as absent and is removed, when no other
+  // writer holds the lock at this moment; else the next reader or writer
+  // removes it.
+  if (scan.found && scan.value.empty()) SetEntry(trimmed_name, trimmed_key, "", LockWait::kTryOnce);
   state.read_cache.Store(path, scan.stamp, trimmed_key, scan.value);
   return scan.value;
 }

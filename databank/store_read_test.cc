@@ -244,9 +244,9 @@ TEST_F(QueryTest, DeCacheMakesTheNextQueryReadTheFile) {
 }
 
 TEST_F(QueryTest, DuringARewriteTheSwapFileAnswersAtOnce) {
-  // Another writer has moved the databank onto its swap file and is
+  // Another writer of ours has moved the databank onto its swap file and is
   // rebuilding it: the new file holds only the lines copied so far.
-  sandbox_.Write(kSwap, "a=1\r\nk=old\r\nb=2\r\n");
+  sandbox_.WriteSwapOf(kBank, kSwap, "a=1\r\nk=old\r\nb=2\r\n");
   EXPECT_EQ(store_.Query(kBank, "k"), "old");  // no databank yet
   sandbox_.Write(kBank, "a=1\r\n");
   EXPECT_EQ(store_.Query(kBank, "a"), "1");
@@ -270,7 +270,7 @@ class LateRewritePlatform : public TestPlatform {
     bool found = TestPlatform::Stat(path, info);
     if (armed && path == kSwap) {
       armed = false;
-      sandbox_.Write(kSwap, sandbox_.Read(kBank));
+      sandbox_.WriteSwapOf(kBank, kSwap, sandbox_.Read(kBank));
       sandbox_.Remove(kBank);
     }
     return found;

@@ -28,9 +28,17 @@ void FindTempDir(DatabankStore& store, Platform& platform, std::string* temp_dir
   }
 }
 
-std::string ReaderSwapFolder(DatabankStore::State& state) {
-  if (!state.temp_dir.empty()) return state.temp_dir;
-  return FallbackTempDir(state.platform);
+bool IsRelativeFolder(const std::string& folder) {
+  return !folder.empty() && folder.find(':') == std::string::npos && folder.front() != '\\';
+}
+
+std::string SwapFolder(DatabankStore::State& state) {
+  if (state.temp_dir.empty()) return FallbackTempDir(state.platform);
+  if (IsRelativeFolder(state.temp_dir)) {
+    const std::string program_folder = ProgramDirectory(state.platform);
+    if (!program_folder.empty()) return program_folder + "\\" + state.temp_dir;
+  }
+  return state.temp_dir;
 }
 
 void InitDatabankAccess(DatabankStore& store, DatabankStore::State& state) {
@@ -39,6 +47,12 @@ void InitDatabankAccess(DatabankStore& store, DatabankStore::State& state) {
   state.run_path = ProgramDirectory(state.platform);
   state.setup_running = false;
   state.setup_done = true;
+  if (IsRelativeFolder(state.temp_dir)) {
+    // The folder would depend on where each program was started from, and
+    // two writers could miss each other's locks.
+    store.WriteIOLog("!!! Temporary path [" + state.temp_dir +
+                     "] is relative; swap files are made in [" + SwapFolder(state) + "].");
+  }
 }
 
 std::string DatabankStore::ResolveDatabankPath(const std::string& name) {

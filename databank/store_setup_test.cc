@@ -114,7 +114,7 @@ TEST_F(StoreSetupTest, SetUpReadsTheFileLocationDatabankFromItsSwapFileDuringARe
   // Another program is rewriting "C:\FileLoc": the file is away and its swap
   // file, which holds it as it was, lies in the folder the environment names.
   platform().SetEnv("TEMP", "C:\\Temp");
-  sandbox_.Write("C:\\Temp\\DSP.Root.FileLoc.TMP", "Temporary path=T:\\Shared\r\n");
+  sandbox_.WriteSwapOf(kFileLoc, "C:\\Temp\\DSP.Root.FileLoc.TMP", "Temporary path=T:\\Shared\r\n");
   DatabankStore store(platform());
   store.ResolveDatabankPath("STATUS");
   EXPECT_EQ(store.TempDir(), "T:\\Shared");

@@ -3,6 +3,7 @@
 #define ZEL_DATABANK_STORE_STATE_H_
 
 #include <string>
+#include <vector>
 
 #include "databank/entry_cache.h"
 #include "databank/kept_readings.h"
@@ -25,6 +26,10 @@ struct DatabankStore::State {
   EntryCache write_cache;
   // What the last Queries read of whole databank files (see KeptReadings).
   KeptReadings kept;
+  // Swap files holding a databank that no reader could place for the
+  // longest a reader scans: another program's leftovers, which later reads
+  // do not wait for.
+  std::vector<FileId> unplaced_swaps;
 };
 
 // Runs the store's set-up: finds TempDir ("Temporary path" in "C:\FileLoc",
@@ -32,17 +37,15 @@ struct DatabankStore::State {
 // entry was missing) and RunPath.
 void InitDatabankAccess(DatabankStore& store, DatabankStore::State& state);
 
-// The folder where readers look for swap files: TempDir, or while the set-up
-// has not found it yet, the folder the environment fallbacks would give.
-std::string ReaderSwapFolder(DatabankStore::State& state);
+// The folder where swap files are made and looked for: TempDir, read
+// against the program's folder when it is a relative path (so that every
+// program of that folder meets there, wherever it was started from); while
+// the set-up has not found it yet, the folder the environment fallbacks
+// would give.
+std::string SwapFolder(DatabankStore::State& state);
 
-// What is kept of the databank at `path`, which a look just saw as `info`
-// (with the stamp `stamp`), for the look-ups of a Query or a Set; nullptr
-// when nothing kept holds. What a write of ours left is first confirmed by
-// reading the file (see KeptReadings); the file then still has the stamp the
-// write left, so it has not been moved, and no rewrite has begun since.
-const IndexedContents* KeptContents(DatabankStore::State& state, const std::string& path,
-                                    const FileInfo& info, const std::string& stamp);
+// Whether a "Temporary path" is relative: no drive, no leading "".
+bool IsRelativeFolder(const std::string& folder);
 
 // Remembers a value this process has just written: the write cache gets a
 // slot with `stamp`, the file's stamp after the write, and every older answer

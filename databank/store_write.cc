@@ -1,19 +1,24 @@
-// Set: writing or removing an entry.
+// Set: writing or removing an entry, in three steps.
 //
-// Set chooses the cheapest method that works: nothing when the write cache or
-// the file shows that the key already has the value, an append for a new key,
-// an in-place inscription when the value fits the entry's room, else a
-// rewrite. Every write, and the key search that chooses it, happens while the
-// databank's swap file is ours, so our writers never lose each other's
-// updates. Writes go to the databank's path as stored on disk, so a write
-// through another spelling neither takes another lock nor renames the file.
+// 1. The look without the lock: when the write cache or the file shows that
+//    the key already has the value, nothing is written and no lock taken.
+// 2. The write under the databank's locks (swap_lock.h): the cheapest method
+//    the file calls for, an append for a new key, an in-place inscription
+//    when the value fits the entry's room, else a rewrite. Our writers take
+//    the lock for every write, so they never lose each other's updates; the
+//    write goes to the databank's path as stored on disk, so a write through
+//    another spelling neither takes another lock nor renames the file.
+// 3. The bookkeeping: the write cache remembers the value with the stamp the
+//    write left, and older answers for the file are forgotten.
 #include <optional>
 
 #include "common/text.h"
 #include "databank/entry_format.h"
+#include "databank/io_log.h"
 #include "databank/store.h"
 #include "databank/store_state.h"
 #include "databank/swap_lock.h"
+#include "databank/swap_names.h"
 #include "databank/write_methods.h"
 
 namespace zel {
@@ -34,36 +39,75 @@ const char* RefusalReason(const std::string& key, const std::string& value) {
   return nullptr;
 }
 
-std::optional<std::string> Rewrite(Platform& platform, SwapLock& lock, const std::string& path,
+// What the look before the lock found.
+struct LookBefore {
+  bool skip = false;      // the write cache says the value is written: nothing to do
+  bool recorded = false;  // the file holds the value already
+  FileInfo info;          // the file as looked at
+  std::string stamp;      // its stamp; "" when it was missing
+  // What it held, when it was read (or a kept reading of it answered).
+  std::optional<IndexedContents> contents;
+  bool from_kept = false;  // the contents are a Query's kept reading
+};
+
+// Step 1. For a value that is not empty: does the file hold it already?
+LookBefore LookWithoutLock(DatabankStore::State& state, const std::string& path,
+                           const std::string& key, const std::string& value) {
+  Platform& platform = state.platform;
+  LookBefore look;
+  if (!platform.Stat(path, &look.info)) return look;
+  look.stamp = FileStampOf(look.info);
+  if (value.empty()) return look;
+  std::string cached;
+  if (state.write_cache.Lookup(path, look.stamp, key, &value, &cached)) {
+    look.skip = true;
+    return look;
+  }
+  // Most registrations write values the file already holds: they need
+  // neither a write nor the lock. Looking takes no lock: it is what any
+  // reader does, and a writer that changes the entry right after is simply
+  // ordered after us.
+  if (std::optional<IndexedContents> kept = state.kept.Take(path, look.stamp)) {
+    look.contents = std::move(kept);
+    look.from_kept = true;
+  } else {
+    std::string read;
+    if (platform.ReadAll(path, &read)) look.contents = IndexedContents(std::move(read));
+  }
+  if (look.contents) {
+    FoundEntry entry = look.contents->Find(key);
+    look.recorded = entry.found && EqualsIgnoreCase(EntryValue(entry.line.text), value);
+  }
+  return look;
+}
+
+std::optional<std::string> Rewrite(Platform& platform, SwapLock& lock, const std::string& stored,
                                    const std::string& key, const std::string& value) {
   // A databank that is a symbolic link is rewritten where the link leads, so
   // the link stays and its target gets the new contents.
-  if (!RewriteDatabank(platform, lock, platform.LinkTarget(path), key, value)) return std::nullopt;
+  if (!RewriteDatabank(platform, lock, stored, platform.LinkTarget(stored), key, value)) {
+    return std::nullopt;
+  }
   return value;
 }
 
 // Runs the method the file calls for; the value as written, or nothing when
-// the write failed. `path` is the databank's path as stored. `*contents` is
-// the databank's contents when `known` (they were read just before the lock
-// was taken and the file has not changed since); else they are read here.
-// After an append or an inscription, `*contents` is the whole file as the
-// write left it and `*edited` is true.
-std::optional<std::string> WriteLocked(Platform& platform, SwapLock& lock, const std::string& path,
-                                       const std::string& key, const std::string& value, bool known,
-                                       IndexedContents* contents, bool* edited) {
-  *edited = false;
-  if (value.empty()) return Rewrite(platform, lock, path, key, value);
+// the write failed. `stored` is the databank's path as stored. `*contents`
+// is what the file holds when `known`; else it is read here.
+std::optional<std::string> WriteLocked(Platform& platform, SwapLock& lock,
+                                       const std::string& stored, const std::string& key,
+                                       const std::string& value, bool known,
+                                       IndexedContents* contents) {
+  if (value.empty()) return Rewrite(platform, lock, stored, key, value);
   // The file read is what decides; only when it cannot be read does a
   // second, independent look tell a missing databank (append, creating it)
   // from one that cannot be read (the rewrite, which checks it may write).
   if (!known) {
     std::string read;
-    if (!platform.ReadAll(path, &read)) {
+    if (!platform.ReadAll(stored, &read)) {
       FileInfo info;
-      if (platform.Stat(path, &info)) return Rewrite(platform, lock, path, key, value);
-      if (!AppendEntry(platform, path, {}, key, value)) return std::nullopt;
-      *contents = IndexedContents(AppendedText({}, key, value));
-      *edited = true;
+      if (platform.Stat(stored, &info)) return Rewrite(platform, lock, stored, key, value);
+      if (!AppendEntry(platform, stored, {}, key, value)) return std::nullopt;
       return value;
     }
     *contents = IndexedContents(std::move(read));
@@ -71,42 +115,77 @@ std::optional<std::string> WriteLocked(Platform& platform, SwapLock& lock, const
 
   FoundEntry entry = contents->Find(key);
   if (!entry.found) {
-    if (!AppendEntry(platform, path, contents->text(), key, value)) return std::nullopt;
-    contents->Append(AppendedText(contents->text(), key, value));
-    *edited = true;
+    if (!AppendEntry(platform, stored, contents->text(), key, value)) return std::nullopt;
     return value;
   }
   if (EqualsIgnoreCase(EntryValue(entry.line.text), value)) return value;  // already recorded
-  if (value.size() > entry.room()) return Rewrite(platform, lock, path, key, value);
+  if (value.size() > entry.room()) return Rewrite(platform, lock, stored, key, value);
 
   std::string padded = value;
   padded.resize(entry.room(), ' ');
-  switch (InscribeEntry(platform, path, entry, padded)) {
+  switch (InscribeEntry(platform, stored, entry, padded)) {
     case InscribeResult::kWritten:
-      contents->OverwriteValue(entry.line.offset + entry.equals_index + 1, padded);
-      *edited = true;
       return padded;
     case InscribeResult::kFailed:
       return std::nullopt;
     case InscribeResult::kLineMoved:
       break;
   }
-  return Rewrite(platform, lock, path, key, value);
+  return Rewrite(platform, lock, stored, key, value);
 }
 
-// True when the key's first entry (as found in what the file held) already
-// holds `value` (without regard to letter case). Looking takes no lock: it is
-// what any reader does, and a writer that changes the entry right after is
-// simply ordered after us.
-bool AlreadyRecorded(const FoundEntry& entry, const std::string& value) {
-  return entry.found && EqualsIgnoreCase(EntryValue(entry.line.text), value);
+// What step 2 did.
+struct Outcome {
+  std::optional<std::string> written;  // the value as written
+  std::string stamp;                   // the file's stamp right after, under the locks
+};
+
+// Step 2.
+Outcome WriteUnderLocks(DatabankStore::State& state, const std::string& name,
+                        const std::string& path, const std::string& key, const std::string& value,
+                        LookBefore* look, LockWait wait) {
+  Platform& platform = state.platform;
+  Outcome outcome;
+  // Swap files are looked up without regard to letter case, so the lock is
+  // the same whichever spelling names it, even while a rewrite has moved
+  // the databank away and its name as stored cannot be read.
+  const std::string spelled = StoredDatabankPath(platform, path);
+  SwapLocks locks =
+      TakeSwapLocks(platform, SwapNamesOf(zel::SwapFolder(state), name, spelled), spelled, wait);
+  if (!locks.may_write()) return outcome;
+  // Under the lock no rewrite of ours is under way: the databank's name as
+  // stored on disk is what every write goes to.
+  const std::string stored = StoredDatabankPath(platform, path);
+  // What the look before the lock read still holds when the file kept its
+  // stamp from then to now. (Should an inscription of another program that
+  // left the stamp as it was have slipped in, the entry's line no longer
+  // reads as looked at, and the inscription goes by a rewrite instead.)
+  IndexedContents contents;
+  const bool known = look->contents && FileStamp(platform, stored) == look->stamp;
+  if (known) contents = std::move(*look->contents);
+  outcome.written = WriteLocked(platform, locks.ours(), stored, key, value, known, &contents);
+  FileInfo now;
+  if (outcome.written && platform.Stat(path, &now)) outcome.stamp = FileStampOf(now);
+  // A writer stalled past the lock's time-out may have lost its lock to
+  // another writer, who then restored or rewrote the databank: what this one
+  // wrote meanwhile may be gone.
+  if (outcome.written && !locks.StillOurs()) {
+    WriteIOLog(platform, "!!! Write to [" + stored + "] may be lost: its lock [" +
+                             locks.ours().path() + "] was taken over meanwhile.");
+    outcome.written.reset();
+  }
+  return outcome;
 }
 
 }  // namespace
 
 void DatabankStore::Set(const std::string& name, const std::string& key, const std::string& value) {
+  SetEntry(name, key, value, LockWait::kWait);
+}
+
+void DatabankStore::SetEntry(const std::string& name, const std::string& key,
+                             const std::string& value, LockWait wait) {
   State& state = *state_;
-  Platform& platform = state.platform;
   std::string trimmed_name = Trim(name);
   std::string trimmed_key = Trim(key);
   std::string trimmed_value = Trim(value);
@@ -120,85 +199,25 @@ void DatabankStore::Set(const std::string& name, const std::string& key, const s
   std::string path = ResolveDatabankPath(trimmed_name);
   if (path.empty()) return;
 
-  // What the file held before the lock (kept from a Query, or read here),
-  // and the file's stamp then.
-  FileInfo before;
-  const bool there_before = platform.Stat(path, &before);
-  const std::string stamp = there_before ? FileStampOf(before) : std::string();
-  std::string read;
-  bool have_read = false;
-  const IndexedContents* kept = nullptr;
-  if (!trimmed_value.empty()) {
-    std::string cached;
-    if (!stamp.empty() &&
-        state.write_cache.Lookup(path, stamp, trimmed_key, &trimmed_value, &cached)) {
-      return;
+  LookBefore look = LookWithoutLock(state, path, trimmed_key, trimmed_value);
+  if (look.skip) return;
+  if (look.recorded) {
+    // A Query's reading goes back to where it was kept; one made here is not
+    // kept (no look for a rewrite under way went with it).
+    if (look.from_kept) {
+      state.kept.Keep(path, look.stamp, look.info.id, zel::SwapFolder(state),
+                      std::move(*look.contents));
     }
-    // Most registrations rewrite values the file already holds; they need
-    // neither a write nor the lock.
-    if (there_before) kept = KeptContents(state, path, before, stamp);
-    if (kept == nullptr && !stamp.empty()) have_read = platform.ReadAll(path, &read);
-    if ((kept != nullptr || have_read) &&
-        AlreadyRecorded(kept != nullptr ? kept->Find(trimmed_key) : FindEntry(read, trimmed_key),
-                        trimmed_value)) {
-      RecordWrite(state, path, trimmed_key, trimmed_value, stamp);
-      return;
-    }
+    RecordWrite(state, path, trimmed_key, trimmed_value, look.stamp);
+    return;
   }
-
-  // Swap files are looked up without regard to letter case, so the lock is
-  // the same whichever spelling names it, even while a rewrite has moved
-  // the databank away and its name as stored cannot be read.
-  const std::string spelled = StoredDatabankPath(platform, path);
-  SwapLock lock = AllocateSwap(platform, DatabankSwapPath(state.temp_dir, spelled), spelled);
-  if (lock.state() == SwapLock::State::kGivenUp) return;
-  // Under the lock no rewrite of ours is under way: the databank's name as
-  // stored on disk is what every write goes to.
-  const std::string stored = StoredDatabankPath(platform, path);
-  // The look before the lock still holds when the file kept its stamp from
-  // before that look to now, and the write works on what it read, taken
-  // over from it. (Should an inscription of another program that left the
-  // stamp as it was have slipped in, the entry's line no longer reads as
-  // looked at, and the inscription goes by a rewrite instead.) A write of
-  // ours may itself leave the stamp as it was, within one tick of the file
-  // system's clock, so no earlier reading is kept past it.
-  IndexedContents contents;
-  bool known = false;
-  if ((kept != nullptr || have_read) && FileStamp(platform, stored) == stamp) {
-    std::optional<IndexedContents> taken =
-        have_read ? IndexedContents(std::move(read)) : state.kept.Take(path, stamp);
-    known = taken.has_value();
-    if (known) contents = std::move(*taken);
-  }
-  if (there_before) state.kept.ForgetFile(before.id);
-  bool edited = false;
-  std::optional<std::string> written =
-      WriteLocked(platform, lock, stored, trimmed_key, trimmed_value, known, &contents, &edited);
-  // The file's stamp now, still under the lock: the stamp of what this
-  // write left, for the write cache.
-  FileInfo now;
-  const std::string stamp_after =
-      written && platform.Stat(path, &now) ? FileStampOf(now) : std::string();
-  if (!stamp_after.empty()) state.kept.ForgetFile(now.id);
-  // A writer stalled past the lock's time-out may have lost its lock to
-  // another writer, who then restored or rewrote the databank: what this one
-  // wrote meanwhile may be gone.
-  if (written && lock.held() && !lock.StillOurs()) {
-    WriteIOLog("!!! Write to [" + stored + "] may be lost: its lock [" + lock.path() +
-               "] was taken over meanwhile.");
-    lock.Disown();
-    written.reset();
-  }
-  // Under our lock no rewrite is under way: what this write expects the file
-  // to hold is kept with the stamp the write left, to be confirmed by one
-  // reading before it answers (programs that append or write in place take
-  // no lock, and may have changed the file meanwhile).
-  if (written && edited && lock.held() && !stamp_after.empty()) {
-    state.kept.Keep(path, stamp_after, now.id, ReaderSwapFolder(state), std::move(contents),
-                    /*unconfirmed=*/true);
-  }
-  lock.Release();
-  if (written) RecordWrite(state, path, trimmed_key, *written, stamp_after);
+  Outcome outcome =
+      WriteUnderLocks(state, trimmed_name, path, trimmed_key, trimmed_value, &look, wait);
+  // Step 3. What was kept of the file before the write no longer holds (a
+  // write may leave the stamp as it was, within one tick of the file
+  // system's clock).
+  state.kept.ForgetFile(look.info.id);
+  if (outcome.written) RecordWrite(state, path, trimmed_key, *outcome.written, outcome.stamp);
 }
 
 }  // namespace zel

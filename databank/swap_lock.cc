@@ -3,10 +3,9 @@
 #include <utility>
 
 #include "common/clock.h"
-#include "common/paths.h"
-#include "common/text.h"
-#include "databank/file_locations.h"
 #include "databank/io_log.h"
+#include "databank/owner_marks.h"
+#include "databank/swap_recovery.h"
 
 namespace zel {
 namespace {
@@ -81,114 +80,7 @@ class Pacer {
   int pause_ms_ = 1;
 };
 
-// "MMDDYYYY-hhmmss" of now, for recovery names.
-std::string CompactStamp(const LocalTime& t) {
-  std::string date = DateText(t);
-  std::string time = TimeText(t);
-  std::string stamp;
-  for (char c : date + "-" + time) {
-    if (c != ':' && !(c == '-' && stamp.size() < 8)) stamp += c;
-  }
-  return stamp;
-}
-
-// Moves a stale swap file that holds a databank to a name of its own beside
-// it: "<swap path>.<MMDDYYYY-hhmmss>[-n].RECOVERED". "" when it cannot.
-std::string KeepAside(Platform& platform, const std::string& swap) {
-  const std::string base = swap + "." + CompactStamp(platform.Now());
-  for (int n = 1; n <= 100; ++n) {
-    std::string keep = base + (n == 1 ? "" : "-" + std::to_string(n)) + ".RECOVERED";
-    MoveResult moved = platform.MoveNoReplace(swap, keep);
-    if (moved == MoveResult::kMoved) return keep;
-    if (moved == MoveResult::kFailed) return "";
-  }
-  return "";
-}
-
-// Where a databank found in a stale swap file goes back: `databank` with
-// the file name the swap file carries, when that is the same name in another
-// letter case (it is the name as stored when the rewrite began; `databank`
-// is spelled as its writer named it, which, with the databank away, may be
-// in another case).
-std::string RestoreTarget(Platform& platform, const std::string& swap,
-                          const std::string& databank) {
-  const std::string file = LastComponent(databank);
-  const std::string head = "DSP." + SwapFolderPart(databank) + ".";
-  const std::string on_disk = LastComponent(StoredDatabankPath(platform, swap));
-  if (!EqualsIgnoreCase(on_disk, head + file + ".TMP")) return databank;
-  const std::string stored_file = on_disk.substr(head.size(), file.size());
-  const std::string folder = DirectoryPart(databank);
-  return folder.empty() ? stored_file : folder + "\\" + stored_file;
-}
-
-enum class Recovery { kCleared, kStuck };
-
-// Clears a swap file that outlived the time-out, without losing what it
-// holds. `seen` is the file that was watched: another one in its place is a
-// new lock, not this one.
-Recovery ClearStaleSwap(Platform& platform, const std::string& swap, const FileId& seen,
-                        const std::string& databank) {
-  FileInfo info;
-  if (!platform.Stat(swap, &info) || info.id != seen) return Recovery::kCleared;
-  if (info.size == 0) {
-    if (!platform.RemoveFile(swap)) return Recovery::kStuck;
-    WriteIOLog(platform, "!!! Swap conflict [" + swap + "] TIMEOUT. File removed.");
-    return Recovery::kCleared;
-  }
-  // A databank whose rewrite never finished.
-  if (!databank.empty()) {
-    const std::string target = RestoreTarget(platform, swap, databank);
-    MoveResult back = platform.MoveNoReplace(swap, target);
-    if (back == MoveResult::kMoved) {
-      WriteIOLog(platform, "!!! Swap conflict [" + swap + "] TIMEOUT. Databank [" + target +
-                               "] restored from it.");
-      return Recovery::kCleared;
-    }
-    if (back == MoveResult::kFailed) return Recovery::kStuck;
-  }
-  std::string keep = KeepAside(platform, swap);
-  if (keep.empty()) return Recovery::kStuck;
-  WriteIOLog(platform, "!!! Swap conflict [" + swap + "] TIMEOUT. Databank [" + databank +
-                           "] exists; the swap file's contents are kept in [" + keep + "].");
-  return Recovery::kCleared;
-}
-
 }  // namespace
-
-std::string SwapFolderPart(std::string_view name) {
-  // The file-location databank's swap file ignores its folder, so that every
-  // program meets at "DSP.Root.FileLoc.TMP".
-  if (EqualsIgnoreCase(name, kFileLocationDatabank)) return "Root";
-  size_t slash = name.rfind('\\');
-  if (slash == std::string_view::npos) return "Root";
-  std::string folder = LastComponent(name.substr(0, slash));
-  return folder.empty() ? "Root" : folder;
-}
-
-std::string SwapPath(std::string_view temp_dir, std::string_view name, std::string_view file_part) {
-  std::string path(temp_dir);
-  path += "\\DSP.";
-  path += SwapFolderPart(name);
-  path += '.';
-  path += file_part;
-  path += ".TMP";
-  return path;
-}
-
-std::string DatabankSwapPath(std::string_view temp_dir, std::string_view stored_path) {
-  return SwapPath(temp_dir, stored_path, LastComponent(stored_path));
-}
-
-std::string StoredDatabankPath(Platform& platform, const std::string& path) {
-  std::string stored = platform.StoredPath(path);
-  return stored.empty() ? path : stored;
-}
-
-bool ReadSwapContents(Platform& platform, const std::string& swap_path, std::string* contents) {
-  FileInfo info;
-  return platform.Stat(swap_path, &info) && info.size > 0 &&
-         platform.ReadAll(swap_path, contents) && !contents->empty();
-}
 
 SwapLock::SwapLock(Platform* platform, std::string path, State state, FileId id)
     : platform_(platform), path_(std::move(path)), state_(state), id_(id) {}
@@ -197,8 +89,11 @@ SwapLock::SwapLock(SwapLock&& other) noexcept
     : platform_(other.platform_),
       path_(std::move(other.path_)),
       state_(other.state_),
-      id_(other.id_) {
+      id_(other.id_),
+      marked_databank_(std::move(other.marked_databank_)),
+      mark_path_(std::move(other.mark_path_)) {
   other.state_ = State::kNoLock;
+  other.mark_path_.clear();
 }
 
 SwapLock& SwapLock::operator=(SwapLock&& other) noexcept {
@@ -208,16 +103,40 @@ SwapLock& SwapLock::operator=(SwapLock&& other) noexcept {
     path_ = std::move(other.path_);
     state_ = other.state_;
     id_ = other.id_;
+    marked_databank_ = std::move(other.marked_databank_);
+    mark_path_ = std::move(other.mark_path_);
     other.state_ = State::kNoLock;
+    other.mark_path_.clear();
   }
   return *this;
 }
 
 SwapLock::~SwapLock() { Release(); }
 
+void SwapLock::MarkHolding(const std::string& databank, const FileId& file) {
+  if (!held()) return;
+  const std::string mark = OwnerMarkPath(path_, databank, file);
+  if (!LeaveOwnerMark(*platform_, mark, databank)) return;
+  marked_databank_ = databank;
+  mark_path_ = mark;
+}
+
 void SwapLock::AdoptMovedFile() {
   FileInfo info;
-  if (held() && StatOwnLock(*platform_, path_, &info)) id_ = info.id;
+  if (!held() || !StatOwnLock(*platform_, path_, &info)) return;
+  id_ = info.id;
+  if (mark_path_.empty()) return;
+  const std::string fitting = OwnerMarkPath(path_, marked_databank_, info.id);
+  if (fitting == mark_path_) return;
+  // Moved across volumes: another file, whose mark is made afresh.
+  DropMark();
+  if (LeaveOwnerMark(*platform_, fitting, marked_databank_)) mark_path_ = fitting;
+}
+
+void SwapLock::DropMark() {
+  if (mark_path_.empty()) return;
+  platform_->RemoveFile(mark_path_);
+  mark_path_.clear();
 }
 
 bool SwapLock::StillOurs() {
@@ -228,6 +147,9 @@ bool SwapLock::StillOurs() {
 void SwapLock::Release() {
   if (!held()) return;
   state_ = State::kNoLock;
+  // The mark goes first: a swap file without one, beside a databank that
+  // holds all it holds, is simply removed by whoever finds it.
+  DropMark();
   FileInfo info;
   if (!StatOwnLock(*platform_, path_, &info)) {
     WriteIOLog(*platform_, "!!! Swap file [" + path_ + "] was gone before its writer released it.");
@@ -243,8 +165,8 @@ void SwapLock::Release() {
   }
 }
 
-SwapLock AllocateSwap(Platform& platform, const std::string& swap_path,
-                      const std::string& databank_path) {
+SwapLock AllocateSwap(Platform& platform, const std::string& swap_path, const std::string& databank,
+                      LockWait wait) {
   LockWatch watch;
   Pacer pacer;
   int phantom_passes = 0;
@@ -258,6 +180,11 @@ SwapLock AllocateSwap(Platform& platform, const std::string& swap_path,
       FileInfo mine;
       StatOwnLock(platform, swap_path, &mine);
       return SwapLock(&platform, swap_path, SwapLock::State::kHeld, mine.id);
+    }
+    if (wait == LockWait::kTryOnce) {
+      return SwapLock(
+          &platform, swap_path,
+          created == CreateResult::kExists ? SwapLock::State::kBusy : SwapLock::State::kNoLock);
     }
     FileInfo seen;
     if (created == CreateResult::kFailed || !platform.Stat(swap_path, &seen)) {
@@ -279,7 +206,7 @@ SwapLock AllocateSwap(Platform& platform, const std::string& swap_path,
     phantom_passes = 0;
     failed_creates = 0;
     if (watch.Expired(platform, seen.id)) {
-      if (ClearStaleSwap(platform, swap_path, seen.id, databank_path) == Recovery::kCleared) {
+      if (ClearStaleSwap(platform, swap_path, seen.id, databank) == Recovery::kCleared) {
         watch.Reset();
         pacer.Restart();
         stuck_since_ms = -1;
@@ -297,6 +224,32 @@ SwapLock AllocateSwap(Platform& platform, const std::string& swap_path,
     }
     pacer.Pause(platform);
   }
+}
+
+bool SwapLocks::may_write() const {
+  const bool ours_ok = ours_.held() || ours_.state() == SwapLock::State::kNoLock;
+  const bool theirs_ok =
+      theirs_.path().empty() || theirs_.held() || theirs_.state() == SwapLock::State::kNoLock;
+  return ours_ok && theirs_ok;
+}
+
+bool SwapLocks::StillOurs() {
+  return (!ours_.held() || ours_.StillOurs()) && (!theirs_.held() || theirs_.StillOurs());
+}
+
+void SwapLocks::Release() {
+  theirs_.Release();
+  ours_.Release();
+}
+
+SwapLocks TakeSwapLocks(Platform& platform, const SwapNames& names, const std::string& databank,
+                        LockWait wait) {
+  SwapLocks locks;
+  locks.ours_ = AllocateSwap(platform, names.ours, databank, wait);
+  if (!locks.may_write() || names.theirs.empty()) return locks;
+  locks.theirs_ = AllocateSwap(platform, names.theirs, databank, wait);
+  if (!locks.may_write()) locks.ours_.Release();
+  return locks;
 }
 
 }  // namespace zel

@@ -19,54 +19,6 @@ int Count(const std::string& text, const std::string& part) {
   return n;
 }
 
-TEST(SwapPathTest, NamesTheSwapFileAfterFolderAndFile) {
-  struct Case {
-    const char* name;
-    const char* file_part;
-    const char* path;
-  };
-  const Case cases[] = {
-      {"C:\\FileLoc", "FileLoc", "C:\\Temp\\DSP.Root.FileLoc.TMP"},
-      {"C:\\Temp\\STATUS", "STATUS", "C:\\Temp\\DSP.Temp.STATUS.TMP"},
-      {"D:\\Data\\Sub\\Bank", "Bank", "C:\\Temp\\DSP.Sub.Bank.TMP"},
-      {"STATUS", "STATUS", "C:\\Temp\\DSP.Root.STATUS.TMP"},
-      {"\\STATUS", "STATUS", "C:\\Temp\\DSP.Root.STATUS.TMP"},
-      {"c:\\FILELOC", "FILELOC", "C:\\Temp\\DSP.Root.FILELOC.TMP"},  // letter case aside
-      {"C:\\Temp\\STATUS", "", "C:\\Temp\\DSP.Temp..TMP"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(SwapPath("C:\\Temp", c.name, c.file_part), c.path) << c.name;
-  }
-}
-
-TEST(SwapPathTest, EverySpellingOfADatabankMeetsAtOneSwapFile) {
-  BankSandbox sandbox;
-  sandbox.Write("C:\\Cluster\\RACE", "a=1\r\n");
-  sandbox.Write("C:\\FileLoc", "a=1\r\n");
-  struct Case {
-    const char* name;
-    const char* swap;
-  };
-  const Case cases[] = {
-      {"C:\\Cluster\\RACE", "C:\\Temp\\DSP.Cluster.RACE.TMP"},
-      {"C:/Cluster/RACE", "C:\\Temp\\DSP.Cluster.RACE.TMP"},
-      {"C:\\Cluster\\.\\RACE", "C:\\Temp\\DSP.Cluster.RACE.TMP"},
-      {"C:\\Cluster\\\\RACE", "C:\\Temp\\DSP.Cluster.RACE.TMP"},
-      {"C:\\Temp\\..\\Cluster\\RACE", "C:\\Temp\\DSP.Cluster.RACE.TMP"},
-      {"c:\\cluster\\race", "C:\\Temp\\DSP.Cluster.RACE.TMP"},
-      {"C:\\FileLoc", "C:\\Temp\\DSP.Root.FileLoc.TMP"},
-      {"c:\\FILELOC", "C:\\Temp\\DSP.Root.FileLoc.TMP"},
-      // A databank that does not exist (being rewritten right now, say)
-      // still meets its rewriter's swap file.
-      {"C:\\Cluster\\Missing", "C:\\Temp\\DSP.Cluster.Missing.TMP"},
-      {"c:\\cluster\\Missing", "C:\\Temp\\DSP.Cluster.Missing.TMP"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(DatabankSwapPath("C:\\Temp", StoredDatabankPath(sandbox.platform(), c.name)), c.swap)
-        << c.name;
-  }
-}
-
 class AllocateSwapTest : public ::testing::Test {
  protected:
   SwapLock Allocate() { return AllocateSwap(platform(), kSwap, kBank); }
@@ -109,40 +61,6 @@ TEST_F(AllocateSwapTest, StaleEmptyLockIsRemovedAfterSevenSecondsAndLogged) {
   EXPECT_LT(platform().slept_ms(), 7100);
   EXPECT_EQ(Count(Log(), kRemovedLine), 1);
   EXPECT_EQ(Log().substr(Log().size() - 2), "\r\n");
-}
-
-TEST_F(AllocateSwapTest, StaleSwapHoldingTheDatabankGoesBackAsTheDatabank) {
-  // A rewriter died right after moving the databank onto its swap file.
-  sandbox_.Write(kSwap, "a=1\r\nb=2\r\n");
-  SwapLock lock = Allocate();
-  EXPECT_TRUE(lock.held());
-  EXPECT_EQ(sandbox_.Read(kBank), "a=1\r\nb=2\r\n");
-  EXPECT_EQ(sandbox_.Read(kSwap), "");  // our own, empty lock
-  EXPECT_EQ(Count(Log(), "TIMEOUT. Databank [C:\\Cluster\\STATUS] restored from it."), 1);
-}
-
-TEST_F(AllocateSwapTest, ARestoredDatabankGetsTheNameItHadOnDisk) {
-  // The writer that waits spells the databank in lower case; the swap file
-  // carries the name as it was stored when the dead rewrite began.
-  sandbox_.Write(kSwap, "a=1\r\n");
-  SwapLock lock =
-      AllocateSwap(platform(), "C:\\Temp\\dsp.cluster.status.tmp", "C:\\Cluster\\status");
-  EXPECT_TRUE(lock.held());
-  EXPECT_EQ(platform().StoredPath("C:\\Cluster\\status"), kBank);
-  EXPECT_EQ(sandbox_.Read(kBank), "a=1\r\n");
-  EXPECT_EQ(Count(Log(), "Databank [C:\\Cluster\\STATUS] restored from it."), 1);
-}
-
-TEST_F(AllocateSwapTest, StaleSwapBesideADatabankIsKeptUnderARecoveryName) {
-  // A rewriter died after placing the new databank, before releasing.
-  sandbox_.Write(kBank, "a=new\r\n");
-  sandbox_.Write(kSwap, "a=old\r\n");
-  SwapLock lock = Allocate();
-  EXPECT_TRUE(lock.held());
-  EXPECT_EQ(sandbox_.Read(kBank), "a=new\r\n");
-  const std::string kept = "C:\\Temp\\DSP.Cluster.STATUS.TMP.12072026-145502.RECOVERED";
-  EXPECT_EQ(sandbox_.Read(kept), "a=old\r\n");
-  EXPECT_EQ(Count(Log(), "the swap file's contents are kept in [" + kept + "]"), 1);
 }
 
 TEST_F(AllocateSwapTest, WaitAcrossMidnightLastsAsLong) {

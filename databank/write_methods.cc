@@ -41,6 +41,7 @@ void RestoreFromSwap(Platform& platform, SwapLock& lock, const std::string& path
   MoveResult back = platform.MoveNoReplace(lock.path(), path);
   if (back == MoveResult::kMoved) {
     WriteIOLog(platform, "!!! Rewrite of [" + path + "] failed. Databank restored.");
+    lock.DropMark();
     lock.Disown();
     return;
   }
@@ -116,8 +117,8 @@ InscribeResult InscribeEntry(Platform& platform, const std::string& path, const 
   return InscribeResult::kWritten;
 }
 
-bool RewriteDatabank(Platform& platform, SwapLock& lock, const std::string& path,
-                     std::string_view key, std::string_view value) {
+bool RewriteDatabank(Platform& platform, SwapLock& lock, const std::string& databank,
+                     const std::string& path, std::string_view key, std::string_view value) {
   if (!lock.held()) {
     WriteIOLog(platform, "!!! Rewrite of [" + path + "] given up: no swap file.");
     return false;
@@ -130,7 +131,10 @@ bool RewriteDatabank(Platform& platform, SwapLock& lock, const std::string& path
     WriteIOLog(platform, "!!! Rewrite of [" + path + "] given up: the file cannot be written.");
     return false;
   }
+  FileInfo moving;
+  if (platform.Stat(path, &moving)) lock.MarkHolding(databank, moving.id);
   if (!platform.MoveReplacing(path, lock.path())) {
+    lock.DropMark();
     WriteIOLog(platform, "!!! Swap conflict [" + lock.path() + "] cannot move [" + path +
                              "]. Write given up.");
     return false;

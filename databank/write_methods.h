@@ -39,18 +39,21 @@ InscribeResult InscribeEntry(Platform& platform, const std::string& path, const 
                              std::string_view padded_value);
 
 // The standard method, in steps that each leave every entry findable:
-// 1. the databank moves onto the held swap file (readers read it there);
+// 1. the databank moves onto the held swap file (readers read it there),
+//    which is marked first as holding it;
 // 2. the kept lines and the new entry (when `value` is not empty) are written
 //    to a new file beside the databank, which is then renamed into place
 //    without replacing a file that another program created meanwhile by
 //    appending (the new lines are then appended to that file instead);
 // 3. the caller releases the lock, deleting the swap file.
-// On failure the databank goes back from the swap file, or, when even that
-// fails, the swap file stays as the only copy (to be restored by the next
-// writer after the lock's time-out); the I/O log says which. `path` is the
-// databank's file as stored (symbolic links followed).
-bool RewriteDatabank(Platform& platform, SwapLock& lock, const std::string& path,
-                     std::string_view key, std::string_view value);
+// Before the move, the swap file is marked as holding `databank` (the
+// databank's stored path; see owner_marks.h). On failure the databank goes
+// back from the swap file, or, when even that fails, the swap file stays,
+// marked, as the only copy (to be restored by the next writer after the
+// lock's time-out); the I/O log says which. `path` is the databank's file
+// (symbolic links followed).
+bool RewriteDatabank(Platform& platform, SwapLock& lock, const std::string& databank,
+                     const std::string& path, std::string_view key, std::string_view value);
 
 }  // namespace zel
 

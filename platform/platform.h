@@ -62,6 +62,8 @@ enum class AppendResult {
   kWritten,          // all of the data now ends the file
   kWrittenUnlocked,  // all written, but without the appenders' lock (its wait was cut short)
   kFailed,           // nothing written: the file holds what it held (a short write was cut back)
+  kBlanked,          // stopped partway, and another program appended after it: the part written
+                     // is overwritten in place by spaces and a line end; its bytes stay
   kNotAFile,         // the path names a folder, a pipe or a device: left alone
   kCutShort,         // the write stopped partway and could not be undone: part of the data is there
 };
@@ -70,6 +72,11 @@ enum class AppendResult {
 // without it, and the longest pause between two tries.
 inline constexpr int kAppendLockWaitMs = 3000;
 inline constexpr int kAppendLockMaxPauseMs = 50;
+
+// The largest file a whole-file read takes in: a databank or interface file
+// is a few kilobytes, and a name that leads to something endless must not
+// fill the memory.
+inline constexpr int64_t kMaxReadBytes = int64_t{256} << 20;
 
 inline bool Written(AppendResult result) {
   return result == AppendResult::kWritten || result == AppendResult::kWrittenUnlocked;
@@ -121,13 +128,17 @@ class Platform {
   // The path of the file that `path` leads to through symbolic links; `path`
   // itself when it is no link.
   virtual std::string LinkTarget(const std::string& path) = 0;
-  // Reads the whole file into `contents`. Never blocks on a pipe or device.
+  // Reads the whole file into `contents`. False at once for what is no
+  // regular file (a folder, a pipe, a device) and for a file larger than
+  // kMaxReadBytes; never blocks.
   virtual bool ReadAll(const std::string& path, std::string* contents) = 0;
   // Opens for appending (creating the file when missing), writes `data` with
-  // one write, closes. Appenders in other processes never split it: the write
-  // waits (a few seconds at most, and not past a close request) for the lock
-  // that appenders hold. A write that stops partway is undone, the file cut
-  // back to its former length. Never blocks on a pipe or device.
+  // one write, closes. Our appenders in other processes never split it: the
+  // write waits (a few seconds at most) for the lock that they hold; other
+  // programs append without it. A write that stops partway is undone without
+  // touching anyone else's bytes: cut back off when nothing was appended
+  // after it, else blanked out in place (kBlanked). Never blocks on a pipe or
+  // device. The data is not synced: a power cut may lose it.
   virtual AppendResult Append(const std::string& path, std::string_view data) = 0;
   // Opens an existing file for reading and writing bytes in place; nullptr on
   // failure or when it is no file.
@@ -135,17 +146,31 @@ class Platform {
   // Creates an empty file only if no file of that name exists (atomically).
   virtual CreateResult CreateExclusive(const std::string& path) = 0;
   // Moves `from` onto `to`, replacing an existing `to`. Works across file
-  // systems (copy, then delete).
+  // systems (copy, then delete). Not synced.
   virtual bool MoveReplacing(const std::string& from, const std::string& to) = 0;
   // Renames `from` to `to` in one step unless a file of that name exists.
+  // The new name is synced to the disk (the folder of `to`) before it
+  // returns kMoved, so that it outlasts a power cut.
   virtual MoveResult MoveNoReplace(const std::string& from, const std::string& to) = 0;
   // Writes `data` into a new file beside `path` and renames that onto `path`
   // in one step unless a file exists there; other programs see the old state
-  // or the whole new file, never a part. The new file gets the permissions
-  // (and, where the process may, the owner) of the file `like`. kExists and
-  // kFailed leave nothing behind.
+  // or the whole new file, never a part. The data is synced to the disk
+  // before the file takes its name, and the name (the folder) before it
+  // returns kMoved: after a power cut the file is whole or absent, never
+  // empty or short. The new file gets the permissions (and, where the
+  // process may, the owner) of the file `like`. kExists and kFailed leave
+  // nothing behind.
   virtual MoveResult WriteNewFile(const std::string& path, std::string_view data,
                                   const std::string& like) = 0;
+  // Makes what has been written to the file at `path` (or, for a folder, the
+  // names it holds) outlast a power cut.
+  virtual bool Sync(const std::string& path) = 0;
+  // Whether the file at `path` was made by someone who may write the
+  // databank `databank`: it is owned by the user running this program, by
+  // the system's administrators, or by the owner of `databank` (of the
+  // folder that holds it, when it is missing). False when it cannot be told.
+  // A file in a folder that others can write to may have been planted there.
+  virtual bool OwnedByWriterOf(const std::string& path, const std::string& databank) = 0;
   virtual bool RemoveFile(const std::string& path) = 0;
   // The names of the files (not folders) in `folder`, as stored on disk, in
   // no particular order; empty when the folder cannot be read.

@@ -83,6 +83,67 @@ bool WriteFully(int fd, std::string_view data) {
   return true;
 }
 
+// Where one write of an append landed. With O_APPEND each write() goes to
+// the end of the file as it is at that moment, and leaves the file offset
+// right after what it wrote.
+struct Piece {
+  off_t start;
+  size_t length;
+};
+
+// Appends all of `data`, noting where each piece landed (a write can stop
+// partway, when the disk is full, and programs that take no lock may append
+// between two pieces). False when a write failed; `*pieces` then tells what
+// of `data` is in the file, and where.
+bool AppendFully(int fd, std::string_view data, std::vector<Piece>* pieces) {
+  while (!data.empty()) {
+    ssize_t written = RetryOnEintr([&] { return write(fd, data.data(), data.size()); });
+    if (written <= 0) return false;
+    const off_t end = lseek(fd, 0, SEEK_CUR);
+    pieces->push_back({end < 0 ? -1 : end - written, static_cast<size_t>(written)});
+    data.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
+
+// What is put over a piece of an append that is to be undone while other
+// programs' bytes follow it: spaces ending in a line end, a blank line that
+// is no entry and that ends the piece's line before theirs begins.
+std::string BlankLine(size_t length) {
+  if (length < 2) return std::string(length, ' ');
+  return std::string(length - 2, ' ') + "\r\n";
+}
+
+bool WriteFullyAt(int fd, std::string_view data, off_t offset);
+
+// Undoes the pieces that a failed append left, without touching any byte of
+// another program: when they are all that follows their start, the file is
+// cut back to it; else each piece is overwritten in place by a blank line.
+AppendResult UndoPieces(int fd, const std::vector<Piece>& pieces) {
+  if (pieces.empty()) return AppendResult::kFailed;
+  off_t end = pieces.front().start;
+  for (const Piece& piece : pieces) {
+    if (piece.start < 0 || piece.start < end) return AppendResult::kCutShort;
+    if (piece.start > end) end = -1;  // another program's bytes lie between
+    if (end >= 0) end = piece.start + static_cast<off_t>(piece.length);
+  }
+  struct stat st;
+  if (end >= 0 && fstat(fd, &st) == 0 && st.st_size == end) {
+    // Nothing after our bytes: they go. A program appending without any lock
+    // in the instant between the look and the cut would lose its bytes with
+    // ours; no file system call can close that instant.
+    if (ftruncate(fd, pieces.front().start) == 0) return AppendResult::kFailed;
+    return AppendResult::kCutShort;
+  }
+  // Positioned writes need the descriptor without O_APPEND.
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_APPEND) != 0) return AppendResult::kCutShort;
+  for (const Piece& piece : pieces) {
+    if (!WriteFullyAt(fd, BlankLine(piece.length), piece.start)) return AppendResult::kCutShort;
+  }
+  return AppendResult::kBlanked;
+}
+
 bool WriteFullyAt(int fd, std::string_view data, off_t offset) {
   while (!data.empty()) {
     ssize_t written = RetryOnEintr([&] { return pwrite(fd, data.data(), data.size(), offset); });
@@ -95,13 +156,20 @@ bool WriteFullyAt(int fd, std::string_view data, off_t offset) {
 
 // Reads straight into `contents`, sized from the file's length and one byte
 // more, so that a file that keeps its length is read in one call and its end
-// seen by the next; one that grows meanwhile is read on to its new end.
+// seen by the next; one that grows meanwhile is read on to its new end, but
+// never past kMaxReadBytes. Only regular files are read.
 bool ReadFully(int fd, std::string* contents) {
+  contents->clear();
   struct stat st;
-  size_t room = fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 4096;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxReadBytes) return false;
+  size_t room = st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 4096;
   size_t have = 0;
   contents->resize(room);
   for (;;) {
+    if (have > static_cast<size_t>(kMaxReadBytes)) {
+      contents->clear();
+      return false;
+    }
     if (have == contents->size()) contents->resize(have + std::max(have, room));
     ssize_t got =
         RetryOnEintr([&] { return read(fd, &(*contents)[have], contents->size() - have); });
@@ -178,6 +246,23 @@ mode_t CurrentUmask() {
 bool NameTaken(const std::string& posix_path) {
   struct stat st;
   return lstat(posix_path.c_str(), &st) == 0 || HasCaseVariant(posix_path);
+}
+
+// The folder that holds `posix_path`.
+std::string FolderOf(const std::string& posix_path) {
+  const size_t slash = posix_path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : posix_path.substr(0, slash);
+}
+
+// Makes the names in the folder at `posix_folder` (a link just made, a
+// rename) outlast a power cut.
+bool SyncFolder(const std::string& posix_folder) {
+  int fd = open(posix_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = RetryOnEintr([&] { return fsync(fd); }) == 0;
+  close(fd);
+  return synced;
 }
 
 bool IsRegularFile(const std::string& posix_path) {
@@ -342,14 +427,9 @@ class PosixPlatform : public Platform {
       return AppendResult::kWritten;
     }
     const bool locked = TakeAppendLock(fd);
-    // The length before our write, under the lock: where a short write is
-    // cut back to.
     AppendResult result = locked ? AppendResult::kWritten : AppendResult::kWrittenUnlocked;
-    if (fstat(fd, &st) != 0) st.st_size = -1;
-    if (!WriteFully(fd, data)) {
-      result = st.st_size >= 0 && ftruncate(fd, st.st_size) == 0 ? AppendResult::kFailed
-                                                                 : AppendResult::kCutShort;
-    }
+    std::vector<Piece> pieces;
+    if (!AppendFully(fd, data, &pieces)) result = UndoPieces(fd, pieces);
     close(fd);  // closing also gives up the lock
     return result;
   }
@@ -409,6 +489,13 @@ class PosixPlatform : public Platform {
     if (!IsRegularFile(posix_from)) return MoveResult::kFailed;
     if (NameTaken(posix_to)) return MoveResult::kExists;
     MoveResult moved = RenameNoReplace(posix_from, posix_to);
+    if (moved == MoveResult::kMoved) {
+      // The file is where it belongs once its new name is on the disk; a
+      // rename within one file system is one step of the journal, the old
+      // name going with it.
+      SyncFolder(FolderOf(posix_to));
+      return moved;
+    }
     if (moved != MoveResult::kFailed || errno != EXDEV) return moved;
     // Another file system: a whole copy placed as a new file, then the
     // source goes. When the source cannot be deleted the move is reported as
@@ -448,6 +535,9 @@ class PosixPlatform : public Platform {
     } else if (fchmod(fd, 0666 & ~CurrentUmask()) != 0) {
       ok = false;
     }
+    // The contents reach the disk before the file gets its name: a power cut
+    // must never leave the name on an empty or short file.
+    if (ok && RetryOnEintr([&] { return fsync(fd); }) != 0) ok = false;
     MoveResult result = MoveResult::kFailed;
     if (!ok) {
       // Nothing placed.
@@ -467,7 +557,35 @@ class PosixPlatform : public Platform {
     // file system reports nothing more at close.
     close(fd);
     if (!temporary.empty() && result != MoveResult::kMoved) unlink(temporary.c_str());
+    // And the name reaches the disk before anyone relies on it (removes the
+    // only other copy, say). Once the file is in place it stays there, even
+    // should the folder refuse to be synced.
+    if (result == MoveResult::kMoved) SyncFolder(folder);
     return result;
+  }
+
+  bool Sync(const std::string& path) override {
+    std::string posix;
+    return paths_.WithPosixPath(path, &posix, [](const std::string& at, Names names) {
+      if (names == Names::kUnmatched) return false;
+      int fd = open(at.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+      if (fd < 0) return false;
+      const bool synced = RetryOnEintr([&] { return fsync(fd); }) == 0;
+      close(fd);
+      return synced;
+    });
+  }
+
+  bool OwnedByWriterOf(const std::string& path, const std::string& databank) override {
+    struct stat st;
+    if (!StatPath(path, &st, nullptr)) return false;
+    if (st.st_uid == geteuid() || st.st_uid == 0) return true;
+    // The databank's owner, or when it is missing the owner of its folder.
+    struct stat owner;
+    std::string posix;
+    if (StatPath(databank, &owner, nullptr)) return st.st_uid == owner.st_uid;
+    return paths_.ToPosix(databank, &posix) && stat(FolderOf(posix).c_str(), &owner) == 0 &&
+           st.st_uid == owner.st_uid;
   }
 
   bool RemoveFile(const std::string& path) override {

@@ -6,13 +6,15 @@
 // with all three share modes, so that other cluster programs can read, append
 // to, rename and delete a file while this process has it open.
 #include <windows.h>
-// shellapi.h needs windows.h before it.
+// These need windows.h before them.
+#include <aclapi.h>
 #include <shellapi.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -61,6 +63,85 @@ bool WriteFully(HANDLE file, std::string_view data) {
     data.remove_prefix(written);
   }
   return true;
+}
+
+// Where one write of an append landed: the system puts it at the end of the
+// file as it is at that moment and leaves the file pointer after it.
+struct Piece {
+  int64_t start;
+  size_t length;
+};
+
+// Appends all of `data`, noting where each piece landed (a write can stop
+// partway when the disk is full, and programs that take no lock may append
+// between two pieces). False when a write failed.
+bool AppendFully(HANDLE file, std::string_view data, std::vector<Piece>* pieces) {
+  while (!data.empty()) {
+    const DWORD chunk = static_cast<DWORD>(data.size() < kMaxChunk ? data.size() : kMaxChunk);
+    DWORD written = 0;
+    const bool ok = WriteFile(file, data.data(), chunk, &written, nullptr) != 0;
+    if (written > 0) {
+      LARGE_INTEGER zero = {}, end = {};
+      const bool known = SetFilePointerEx(file, zero, &end, FILE_CURRENT) != 0;
+      pieces->push_back({known ? end.QuadPart - written : -1, written});
+      data.remove_prefix(written);
+    }
+    if (!ok || written == 0) return data.empty();
+  }
+  return true;
+}
+
+// What is put over a piece of an append that is to be undone while other
+// programs' bytes follow it: spaces ending in a line end.
+std::string BlankLine(size_t length) {
+  if (length < 2) return std::string(length, ' ');
+  return std::string(length - 2, ' ') + "\r\n";
+}
+
+bool Seek(HANDLE file, uint64_t offset);
+
+// Undoes the pieces that a failed append left, through a second handle (the
+// appending one may not set the end of the file), without touching any byte
+// of another program: cut back to their start when nothing follows them,
+// else each overwritten in place by a blank line.
+AppendResult UndoPieces(const std::wstring& path, const std::vector<Piece>& pieces) {
+  if (pieces.empty()) return AppendResult::kFailed;
+  int64_t end = pieces.front().start;
+  for (const Piece& piece : pieces) {
+    if (piece.start < 0 || piece.start < end) return AppendResult::kCutShort;
+    if (piece.start > end) end = -1;  // another program's bytes lie between
+    if (end >= 0) end = piece.start + static_cast<int64_t>(piece.length);
+  }
+  HANDLE opened = CreateFileW(path.c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return AppendResult::kCutShort;
+  AppendResult result = AppendResult::kCutShort;
+  LARGE_INTEGER size;
+  if (end >= 0 && GetFileSizeEx(opened, &size) && size.QuadPart == end) {
+    // Nothing after our bytes: they go. (A program appending without any
+    // lock in the instant between the look and the cut would lose its bytes
+    // with ours; no call can close that instant.)
+    LARGE_INTEGER start;
+    start.QuadPart = pieces.front().start;
+    if (SetFilePointerEx(opened, start, nullptr, FILE_BEGIN) && SetEndOfFile(opened)) {
+      result = AppendResult::kFailed;
+    }
+  } else {
+    result = AppendResult::kBlanked;
+    for (const Piece& piece : pieces) {
+      const std::string blank = BlankLine(piece.length);
+      DWORD written = 0;
+      if (!Seek(opened, static_cast<uint64_t>(piece.start)) ||
+          !WriteFile(opened, blank.data(), static_cast<DWORD>(blank.size()), &written, nullptr) ||
+          written != blank.size()) {
+        result = AppendResult::kCutShort;
+        break;
+      }
+    }
+  }
+  CloseHandle(opened);
+  return result;
 }
 
 bool Seek(HANDLE file, uint64_t offset) {
@@ -135,6 +216,50 @@ class Win32UpdateFile : public UpdateFile {
  private:
   Handle file_;
 };
+
+// The owner of a file or folder, as its security descriptor names it.
+struct Owner {
+  PSID sid = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  Owner() = default;
+  Owner(Owner&& other) noexcept : sid(other.sid), descriptor(other.descriptor) {
+    other.sid = nullptr;
+    other.descriptor = nullptr;
+  }
+  Owner& operator=(Owner&& other) noexcept {
+    std::swap(sid, other.sid);
+    std::swap(descriptor, other.descriptor);
+    return *this;
+  }
+  Owner(const Owner&) = delete;
+  Owner& operator=(const Owner&) = delete;
+  ~Owner() {
+    if (descriptor != nullptr) LocalFree(descriptor);
+  }
+};
+
+Owner OwnerOf(const std::string& path) {
+  Owner owner;
+  std::wstring wide = AnsiToWide(path);
+  if (GetNamedSecurityInfoW(wide.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner.sid,
+                            nullptr, nullptr, nullptr, &owner.descriptor) != ERROR_SUCCESS) {
+    owner.sid = nullptr;
+  }
+  return owner;
+}
+
+// Whether `sid` is the user this process runs as.
+bool IsCurrentUser(PSID sid) {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  DWORD needed = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &needed);
+  std::vector<char> buffer(needed > 0 ? needed : 1);
+  const bool mine = GetTokenInformation(token, TokenUser, buffer.data(), needed, &needed) &&
+                    EqualSid(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, sid);
+  CloseHandle(token);
+  return mine;
+}
 
 class Win32Platform : public Platform {
  public:
@@ -229,10 +354,19 @@ class Win32Platform : public Platform {
     contents->clear();
     Handle file(OpenFile(path, GENERIC_READ, OPEN_EXISTING));
     if (!file.valid()) return false;
+    // Only a file on a disk is read: a device or a pipe could block, or
+    // never end.
+    LARGE_INTEGER size;
+    if (GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileSizeEx(file.get(), &size) ||
+        size.QuadPart > kMaxReadBytes) {
+      return false;
+    }
+    contents->reserve(static_cast<size_t>(size.QuadPart));
     char buffer[65536];
     for (;;) {
       DWORD got = 0;
-      if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
+      if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) ||
+          contents->size() + got > static_cast<size_t>(kMaxReadBytes)) {
         contents->clear();
         return false;
       }
@@ -266,18 +400,9 @@ class Win32Platform : public Platform {
     lock_range.Offset = static_cast<DWORD>(kAppendLockOffset);
     lock_range.OffsetHigh = static_cast<DWORD>(kAppendLockOffset >> 32);
     const bool locked = TakeAppendLock(file.get(), &lock_range);
-    LARGE_INTEGER former_size;
-    const bool size_known = GetFileSizeEx(file.get(), &former_size) != 0;
     AppendResult result = locked ? AppendResult::kWritten : AppendResult::kWrittenUnlocked;
-    if (!WriteFully(file.get(), data)) {
-      // Cut back to the former length; the appending handle may not set the
-      // end of the file, so a second one does.
-      Handle writer(OpenFile(path, GENERIC_WRITE, OPEN_EXISTING));
-      const bool cut = size_known && writer.valid() &&
-                       SetFilePointerEx(writer.get(), former_size, nullptr, FILE_BEGIN) &&
-                       SetEndOfFile(writer.get());
-      result = cut ? AppendResult::kFailed : AppendResult::kCutShort;
-    }
+    std::vector<Piece> pieces;
+    if (!AppendFully(file.get(), data, &pieces)) result = UndoPieces(AnsiToWide(path), pieces);
     if (locked) UnlockFileEx(file.get(), 0, 1, 0, &lock_range);
     return result;
   }
@@ -300,8 +425,10 @@ class Win32Platform : public Platform {
   }
 
   MoveResult MoveNoReplace(const std::string& from, const std::string& to) override {
-    // Across volumes the system copies, then deletes the source.
-    if (MoveFileExW(AnsiToWide(from).c_str(), AnsiToWide(to).c_str(), MOVEFILE_COPY_ALLOWED)) {
+    // Across volumes the system copies, then deletes the source. Write
+    // through: the call returns once the move is on the disk.
+    if (MoveFileExW(AnsiToWide(from).c_str(), AnsiToWide(to).c_str(),
+                    MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
       return MoveResult::kMoved;
     }
     return IsExistsError(GetLastError()) ? MoveResult::kExists : MoveResult::kFailed;
@@ -316,7 +443,9 @@ class Win32Platform : public Platform {
     {
       Handle file(OpenFile(temporary, GENERIC_WRITE, CREATE_NEW));
       if (!file.valid()) return MoveResult::kFailed;
-      ok = WriteFully(file.get(), data);
+      // The contents reach the disk before the file gets its name: a power
+      // cut must never leave the name on an empty or short file.
+      ok = WriteFully(file.get(), data) && FlushFileBuffers(file.get());
     }
     MoveResult result = MoveResult::kFailed;
     if (ok) result = MoveNoReplace(temporary, path);
@@ -326,6 +455,31 @@ class Win32Platform : public Platform {
 
   bool RemoveFile(const std::string& path) override {
     return DeleteFileW(AnsiToWide(path).c_str()) != 0;
+  }
+
+  bool Sync(const std::string& path) override {
+    // A folder is opened with backup semantics; flushing it writes its
+    // names.
+    Handle file(CreateFileW(AnsiToWide(path).c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return file.valid() && FlushFileBuffers(file.get());
+  }
+
+  bool OwnedByWriterOf(const std::string& path, const std::string& databank) override {
+    Owner file = OwnerOf(path);
+    if (!file.sid) return false;
+    if (IsWellKnownSid(file.sid, WinBuiltinAdministratorsSid) ||
+        IsWellKnownSid(file.sid, WinLocalSystemSid) || IsCurrentUser(file.sid)) {
+      return true;
+    }
+    // The databank's owner, or when it is missing the owner of its folder.
+    Owner bank = OwnerOf(databank);
+    if (!bank.sid) {
+      const size_t slash = databank.find_last_of("\\/");
+      if (slash == std::string::npos) return false;
+      bank = OwnerOf(databank.substr(0, slash));
+    }
+    return bank.sid && EqualSid(file.sid, bank.sid);
   }
 
   std::vector<std::string> ListFolder(const std::string& folder) override {

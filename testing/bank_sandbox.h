@@ -28,6 +28,13 @@ class BankSandbox : public TempPrefix {
   }
   std::string Read(const std::string& windows_path) const { return ReadFile(windows_path); }
 
+  // Leaves the swap file `swap` holding `contents` as a rewrite of ours of
+  // the databank `databank` (its stored path) leaves it: with the mark that
+  // says whose contents they are. A swap file written with Write is one of
+  // another program, which leaves no mark.
+  void WriteSwapOf(const std::string& databank, const std::string& swap,
+                   const std::string& contents) const;
+
  private:
   std::unique_ptr<TestPlatform> platform_;  // made after the prefix, gone before it
 };

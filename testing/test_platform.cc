@@ -161,6 +161,16 @@ std::vector<std::string> TestPlatform::ListFolder(const std::string& folder) {
   return native_->ListFolder(folder);
 }
 
+bool TestPlatform::Sync(const std::string& path) {
+  if (ShouldFail(PlatformOp::kSync)) return false;
+  return native_->Sync(path);
+}
+
+bool TestPlatform::OwnedByWriterOf(const std::string& path, const std::string& databank) {
+  if (ShouldFail(PlatformOp::kOwnedByWriterOf)) return false;
+  return native_->OwnedByWriterOf(path, databank);
+}
+
 std::string TestPlatform::CommandText() {
   if (ShouldFail(PlatformOp::kCommandText)) return "";
   return command_text_;

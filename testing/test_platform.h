@@ -50,6 +50,8 @@ enum class PlatformOp {
   kWriteNewFile,
   kRemoveFile,
   kListFolder,
+  kSync,
+  kOwnedByWriterOf,
   kCommandText,
   kProgramPath,
   kGetEnv,
@@ -145,6 +147,8 @@ class TestPlatform : public Platform {
                           const std::string& like) override;
   bool RemoveFile(const std::string& path) override;
   std::vector<std::string> ListFolder(const std::string& folder) override;
+  bool Sync(const std::string& path) override;
+  bool OwnedByWriterOf(const std::string& path, const std::string& databank) override;
   std::string CommandText() override;
   std::vector<std::string> Arguments() override { return arguments_; }
   bool ArgumentsAreWhole() override { return true; }  // given as ANSI text already

@@ -260,7 +260,7 @@ TEST_F(DatabankDurabilityTest, ARewriteStoppedPastTheTimeOutLosesNothing) {
       // but not in place.
       {"fchmod", SYS_fchmod, "restored from it."},
       // The new databank is in place; the swap file still holds the old one.
-      {"linkat", SYS_linkat, "the swap file's contents are kept in"},
+      {"linkat", SYS_linkat, "holds every key it holds. File removed."},
   };
   const std::string value = "a value much longer than the entry's room";
   for (const Case& c : cases) {
@@ -389,7 +389,7 @@ TEST_F(DatabankDurabilityTest, APipeIsNoDatabankAndNothingWaitsForIt) {
   ASSERT_EQ(mkfifo(cluster.HostPath(pipe).c_str(), 0644), 0);
   EXPECT_EQ(RunTool({"query", pipe, "k"}), 0);  // an empty answer, at once
   EXPECT_EQ(RunTool({"set", pipe, "k", "v"}), 1);
-  EXPECT_NE(ToolStderr().find("'k' is not in C:\\Cluster\\Pipe after the write"), std::string::npos)
+  EXPECT_NE(ToolStderr().find("there is no databank file at C:\\Cluster\\Pipe"), std::string::npos)
       << ToolStderr();
   EXPECT_NE(cluster.ReadFile(kLog).find("!!! Append to [C:\\Cluster\\Pipe] refused: it is not a "
                                         "file."),
