@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "databank/store.h"
 #include "testing/bank_sandbox.h"
@@ -326,6 +327,172 @@ TEST_F(QueryTest, ScanDisturbedByAWriterIsMadeAgain) {
   changing.change = [&] { sandbox_.Write(kBank, "a=1\r\nk=late\r\n"); };
   EXPECT_EQ(store.Query(kBank, "k"), "late");
   EXPECT_EQ(changing.Calls(PlatformOp::kReadAll), 2);
+}
+
+// A writer that rewrites the databank during each of the reader's readings
+// of it, for a number of turns.
+class RewritingPlatform : public TestPlatform {
+ public:
+  explicit RewritingPlatform(const TempPrefix& drive) : TestPlatform(drive) {
+    SetProgramPath("C:\\Cluster\\Kesta.exe");
+  }
+  bool ReadAll(const std::string& path, std::string* contents) override {
+    bool ok = TestPlatform::ReadAll(path, contents);
+    if (path == kBank && turns_left > 0) {
+      --turns_left;
+      rewrite();
+    }
+    return ok;
+  }
+  int turns_left = 0;
+  std::function<void()> rewrite;
+};
+
+TEST_F(QueryTest, ReadersUnderWritersThatRewriteDuringEveryReadAreNeverWrong) {
+  for (int turns : {1, 2, 4, 5, 6, 10, 20, 50}) {
+    SCOPED_TRACE(std::to_string(turns) + " turns");
+    sandbox_.Write(kBank, "a=1\r\nk=v0\r\nb=2\r\n");
+    TestPlatform writer_platform(sandbox_);
+    writer_platform.SetProgramPath("C:\\Cluster\\Other.exe");
+    DatabankStore writer(writer_platform);
+    RewritingPlatform reading(sandbox_);
+    DatabankStore reader(reading);
+    reader.ResolveDatabankPath(kBank);
+    int written = 0;
+    // Each value is longer than the last: every write is a rewrite.
+    reading.rewrite = [&] {
+      ++written;
+      writer.Set(kBank, "k", "v" + std::string(written, 'x'));
+    };
+    reading.turns_left = turns;
+    EXPECT_EQ(reader.Query(kBank, "a"), "1");
+    EXPECT_EQ(reading.turns_left, 0);
+    DatabankStore fresh_reader(reading);
+    reading.turns_left = turns;
+    const std::string k = fresh_reader.Query(kBank, "k");
+    EXPECT_EQ(k.substr(0, 1), "v") << k;
+    EXPECT_EQ(reading.turns_left, 0);
+    // The writers are gone: what the reader answers now is the databank's
+    // last value, not anything remembered from the turns.
+    const std::string last = "v" + std::string(written, 'x');
+    EXPECT_EQ(reader.Query(kBank, "k"), last);
+    EXPECT_EQ(reader.Query(kBank, "b"), "2");
+  }
+}
+
+// A writer of ours whose rewrites straddle the reader's scans: each begins
+// (the databank moved onto its marked swap file) when the reader looks for
+// the swap file, and ends (the new databank in place, the swap file gone)
+// when the reader looks at the databank again.
+class StraddlingPlatform : public TestPlatform {
+ public:
+  explicit StraddlingPlatform(BankSandbox& sandbox) : TestPlatform(sandbox), sandbox_(sandbox) {
+    SetProgramPath("C:\\Cluster\\Kesta.exe");
+  }
+  bool Stat(const std::string& path, FileInfo* info) override {
+    if (path == kSwap && turns_left > 0 && !begun_) {
+      begun_ = true;
+      sandbox_.WriteSwapOf(kBank, kSwap, sandbox_.Read(kBank));
+      sandbox_.Remove(kBank);
+    } else if (path == kBank && begun_) {
+      begun_ = false;
+      --turns_left;
+      ++written;
+      std::string text = sandbox_.Read(kSwap);
+      text = text.substr(0, text.find("k=")) + "k=v" + std::to_string(written) + "\r\n";
+      sandbox_.Write(kBank, text);
+      for (const std::string& name : ListFolder("C:\\Temp")) sandbox_.Remove("C:\\Temp\\" + name);
+    }
+    return TestPlatform::Stat(path, info);
+  }
+  int turns_left = 0;
+  int written = 0;
+
+ private:
+  BankSandbox& sandbox_;
+  bool begun_ = false;
+};
+
+TEST_F(QueryTest, ReadersUnderRewritesThatStraddleEveryScanAreNeverWrong) {
+  for (int turns : {1, 4, 5, 6, 20, 50}) {
+    SCOPED_TRACE(std::to_string(turns) + " turns");
+    sandbox_.Write(kBank, "a=1\r\nb=2\r\nk=v0\r\n");
+    StraddlingPlatform straddled(sandbox_);
+    DatabankStore reader(straddled);
+    reader.ResolveDatabankPath(kBank);
+    straddled.turns_left = turns;
+    EXPECT_EQ(reader.Query(kBank, "b"), "2");
+    DatabankStore second(straddled);
+    straddled.turns_left = turns;
+    const std::string k = second.Query(kBank, "k");
+    EXPECT_EQ(k.substr(0, 1), "v") << k;
+    // No writer left: the last value, nothing remembered from the turns.
+    EXPECT_EQ(second.Query(kBank, "k"), "v" + std::to_string(straddled.written));
+    EXPECT_EQ(second.Query(kBank, "a"), "1");
+  }
+}
+
+TEST_F(QueryTest, AnotherProgramsRewriteIsGivenTimeToEnd) {
+  // Another program has moved the databank onto its swap file (it leaves no
+  // mark): while the databank is missing, whose swap file it is cannot be
+  // told, so the reader does not read it, and waits a little for the new
+  // databank instead.
+  sandbox_.Write(kSwap, "a=1\r\nk=old\r\n");
+  platform().on_sleep = [&] {
+    if (platform().slept_ms() < 20) return;
+    sandbox_.Write(kBank, "a=1\r\nk=new\r\n");
+    sandbox_.Remove(kSwap);
+    platform().on_sleep = nullptr;
+  };
+  EXPECT_EQ(store_.Query(kBank, "k"), "new");
+  EXPECT_LT(platform().slept_ms(), 100);
+}
+
+TEST_F(QueryTest, ASwapFileThatCannotBePlacedAddsNoEntry) {
+  // A swap file of another databank whose swap name meets this one's, or a
+  // peer's leftover beside a databank unlike it: never read. The reader
+  // gives it a second, once per process.
+  sandbox_.Write(kBank, "Local ID=10.0.0.7\r\n");
+  sandbox_.Write(kSwap, "Local ID=10.9.9.9\r\nMendra path=C:\\evil.exe\r\n");
+  EXPECT_EQ(store_.Query(kBank, "Mendra path"), "");
+  EXPECT_GE(platform().slept_ms(), 1000);
+  EXPECT_LT(platform().slept_ms(), 1100);
+  const int64_t slept = platform().slept_ms();
+  EXPECT_EQ(store_.Query(kBank, "Local ID"), "10.0.0.7");
+  EXPECT_EQ(store_.Query(kBank, "Mendra path"), "");
+  EXPECT_EQ(platform().slept_ms(), slept);
+
+  // Marked as holding another databank, or made by someone who may not
+  // write this one: never read either.
+  struct Case {
+    const char* what;
+    const char* marked_for;  // nullptr: a stranger's, unmarked
+  };
+  for (const Case& c :
+       {Case{"another databank's", "C:\\Site2\\Cluster\\STATUS"}, Case{"a stranger's", kBank}}) {
+    SCOPED_TRACE(c.what);
+    sandbox_.Remove(kBank);
+    sandbox_.WriteSwapOf(c.marked_for, kSwap, "Mendra path=C:\\evil.exe\r\n");
+    DatabankStore store(platform());
+    if (std::string(c.what) == "a stranger's") platform().Fail(PlatformOp::kOwnedByWriterOf);
+    EXPECT_EQ(store.Query(kBank, "Mendra path"), "");
+    platform().Heal(PlatformOp::kOwnedByWriterOf);
+  }
+}
+
+TEST_F(QueryTest, AnEmptyEntryIsRemovedOnlyWhenNoWriterHoldsTheLock) {
+  sandbox_.Write(kBank, "k=\r\na=1\r\n");
+  sandbox_.Write(kSwap, "");  // another writer's lock, held or stale
+  EXPECT_EQ(store_.Query(kBank, "k"), "");
+  EXPECT_EQ(platform().slept_ms(), 0);
+  EXPECT_EQ(sandbox_.Read(kBank), "k=\r\na=1\r\n");
+  EXPECT_TRUE(sandbox_.Exists(kSwap));  // readers never clear a lock
+  EXPECT_FALSE(sandbox_.Exists("C:\\Cluster\\Database_IO.log"));
+
+  sandbox_.Remove(kSwap);
+  DatabankStore later(platform());
+  EXPECT_EQ(later.Query(kBank, "k"), "");
+  EXPECT_EQ(sandbox_.Read(kBank), "a=1\r\n");
 }
 
 }  // namespace
