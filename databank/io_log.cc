@@ -38,6 +38,12 @@ bool AppendAndReport(Platform& platform, const std::string& path, std::string_vi
     case AppendResult::kFailed:
       WriteIOLog(platform, "!!! Append to [" + path + "] failed. The file is as it was.");
       break;
+    case AppendResult::kBlanked:
+      WriteIOLog(platform, "!!! Append to [" + path +
+                               "] failed partway, and another program appended after it: the "
+                               "part written is blanked out, the other program's lines are "
+                               "as they were.");
+      break;
     case AppendResult::kNotAFile:
       WriteIOLog(platform, "!!! Append to [" + path + "] refused: it is not a file.");
       break;
