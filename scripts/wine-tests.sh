@@ -4,8 +4,10 @@
 #   1. the unit tests of the Windows build, through CTest (each test program in
 #      a private copy of the prefix, tests/wine/run-in-private-prefix.sh);
 #   2. the end-to-end tests of tests/wine/: the zel: URL handler, closing
-#      Kesta's window while it waits, and the Linux and Windows builds side by
-#      side on one prefix.
+#      Kesta's window while it waits, the Linux and Windows builds of
+#      zel-bank side by side on one prefix, and the two builds of the literal
+#      peer (the test program that writes databanks as the rest of the
+#      cluster does) doing the same.
 # Everything runs on a virtual display (xvfb-run), since Kesta's window needs
 # one. Installs the Debian packages it needs when they are missing.
 #
@@ -18,7 +20,7 @@ root=$(pwd)
 
 if [ -z "${ZEL_WINE_TESTS_DISPLAY:-}" ]; then
   scripts/install-deps.sh wine wine64 g++-mingw-w64-x86-64-posix xvfb xauth cmake make g++ \
-    googletest
+    googletest libgtest-dev
   exec env ZEL_WINE_TESTS_DISPLAY=1 xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
 fi
 
@@ -37,9 +39,9 @@ mkdir -p "$win_build/wine-tools"
 x86_64-w64-mingw32-g++-posix -municode -static -O2 -Wall -Wextra \
   tests/wine/post_close.cc -o "$win_build/wine-tools/post_close.exe"
 
-echo "== Linux zel-bank, for the side-by-side test"
-cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=Release -DZEL_BUILD_TESTS=OFF >/dev/null
-cmake --build "$linux_build" -j"$jobs" --target zel-bank
+echo "== Linux zel-bank and literal_peer, for the tests of both builds side by side"
+cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=Release -DZEL_BUILD_TESTS=ON >/dev/null
+cmake --build "$linux_build" -j"$jobs" --target zel-bank literal_peer
 echo "   built in $(elapsed)"
 
 echo "== fresh Wine prefix"

@@ -14,9 +14,7 @@ extern char** environ;
 
 namespace zel {
 
-pid_t StartProgram(const TempPrefix& drive, const std::vector<std::string>& argv,
-                   const EnvChanges& env, const std::string& stderr_path,
-                   const std::string& stdout_path) {
+std::vector<std::string> ChildEnvironment(const TempPrefix& drive, const EnvChanges& env) {
   std::map<std::string, std::string> merged;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry = *e;
@@ -33,6 +31,13 @@ pid_t StartProgram(const TempPrefix& drive, const std::vector<std::string>& argv
   }
   std::vector<std::string> env_texts;
   for (const auto& [name, value] : merged) env_texts.push_back(name + "=" + value);
+  return env_texts;
+}
+
+pid_t StartProgram(const TempPrefix& drive, const std::vector<std::string>& argv,
+                   const EnvChanges& env, const std::string& stderr_path,
+                   const std::string& stdout_path) {
+  std::vector<std::string> env_texts = ChildEnvironment(drive, env);
   std::vector<char*> envp;
   for (std::string& text : env_texts) envp.push_back(text.data());
   envp.push_back(nullptr);

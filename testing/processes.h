@@ -20,6 +20,11 @@ namespace zel {
 constexpr char kUnset[] = "\x7f";
 using EnvChanges = std::map<std::string, std::string>;
 
+// The environment of a program started on the drives of `drive`: this
+// process's, with WINEPREFIX naming its prefix and changed by `env`, as
+// "NAME=value" texts.
+std::vector<std::string> ChildEnvironment(const TempPrefix& drive, const EnvChanges& env);
+
 // Starts `argv` on the drives of `drive` (WINEPREFIX names its prefix), with
 // this process's environment otherwise changed by `env`, standard error going
 // to the file `stderr_path` and standard output to `stdout_path` ("":
