@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "platform/append_undo.h"
 #include "platform/platform.h"
 #include "platform/posix_codepage.h"
 #include "platform/posix_command_line.h"
@@ -83,19 +84,11 @@ bool WriteFully(int fd, std::string_view data) {
   return true;
 }
 
-// Where one write of an append landed. With O_APPEND each write() goes to
-// the end of the file as it is at that moment, and leaves the file offset
-// right after what it wrote.
-struct Piece {
-  off_t start;
-  size_t length;
-};
-
-// Appends all of `data`, noting where each piece landed (a write can stop
-// partway, when the disk is full, and programs that take no lock may append
-// between two pieces). False when a write failed; `*pieces` then tells what
-// of `data` is in the file, and where.
-bool AppendFully(int fd, std::string_view data, std::vector<Piece>* pieces) {
+// Appends all of `data`, noting where each piece landed: with O_APPEND each
+// write() goes to the end of the file as it is at that moment, and leaves
+// the file offset right after what it wrote. False when a write failed;
+// `*pieces` then tells what of `data` is in the file, and where.
+bool AppendFully(int fd, std::string_view data, std::vector<AppendPiece>* pieces) {
   while (!data.empty()) {
     ssize_t written = RetryOnEintr([&] { return write(fd, data.data(), data.size()); });
     if (written <= 0) return false;
@@ -106,40 +99,28 @@ bool AppendFully(int fd, std::string_view data, std::vector<Piece>* pieces) {
   return true;
 }
 
-// What is put over a piece of an append that is to be undone while other
-// programs' bytes follow it: spaces ending in a line end, a blank line that
-// is no entry and that ends the piece's line before theirs begins.
-std::string BlankLine(size_t length) {
-  if (length < 2) return std::string(length, ' ');
-  return std::string(length - 2, ' ') + "\r\n";
-}
-
 bool WriteFullyAt(int fd, std::string_view data, off_t offset);
 
-// Undoes the pieces that a failed append left, without touching any byte of
-// another program: when they are all that follows their start, the file is
-// cut back to it; else each piece is overwritten in place by a blank line.
-AppendResult UndoPieces(int fd, const std::vector<Piece>& pieces) {
-  if (pieces.empty()) return AppendResult::kFailed;
-  off_t end = pieces.front().start;
-  for (const Piece& piece : pieces) {
-    if (piece.start < 0 || piece.start < end) return AppendResult::kCutShort;
-    if (piece.start > end) end = -1;  // another program's bytes lie between
-    if (end >= 0) end = piece.start + static_cast<off_t>(piece.length);
-  }
+// Undoes what a failed append left (see append_undo.h).
+AppendResult UndoPieces(int fd, const std::vector<AppendPiece>& pieces) {
   struct stat st;
-  if (end >= 0 && fstat(fd, &st) == 0 && st.st_size == end) {
-    // Nothing after our bytes: they go. A program appending without any lock
-    // in the instant between the look and the cut would lose its bytes with
-    // ours; no file system call can close that instant.
-    if (ftruncate(fd, pieces.front().start) == 0) return AppendResult::kFailed;
-    return AppendResult::kCutShort;
+  const int64_t size = fstat(fd, &st) == 0 ? st.st_size : -1;
+  switch (PlanUndo(pieces, size)) {
+    case UndoPlan::kNothing:
+      return AppendResult::kFailed;
+    case UndoPlan::kUnknown:
+      return AppendResult::kCutShort;
+    case UndoPlan::kCutBack:
+      return ftruncate(fd, pieces.front().start) == 0 ? AppendResult::kFailed
+                                                      : AppendResult::kCutShort;
+    case UndoPlan::kBlankOut:
+      break;
   }
   // Positioned writes need the descriptor without O_APPEND.
   const int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_APPEND) != 0) return AppendResult::kCutShort;
-  for (const Piece& piece : pieces) {
-    if (!WriteFullyAt(fd, BlankLine(piece.length), piece.start)) return AppendResult::kCutShort;
+  for (const AppendPiece& piece : pieces) {
+    if (!WriteFullyAt(fd, BlankFor(piece.length), piece.start)) return AppendResult::kCutShort;
   }
   return AppendResult::kBlanked;
 }
@@ -428,7 +409,7 @@ class PosixPlatform : public Platform {
     }
     const bool locked = TakeAppendLock(fd);
     AppendResult result = locked ? AppendResult::kWritten : AppendResult::kWrittenUnlocked;
-    std::vector<Piece> pieces;
+    std::vector<AppendPiece> pieces;
     if (!AppendFully(fd, data, &pieces)) result = UndoPieces(fd, pieces);
     close(fd);  // closing also gives up the lock
     return result;

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/append_undo.h"
 #include "platform/platform.h"
 #include "platform/win32_text.h"
 #include "platform/win32_window.h"
@@ -65,17 +66,10 @@ bool WriteFully(HANDLE file, std::string_view data) {
   return true;
 }
 
-// Where one write of an append landed: the system puts it at the end of the
-// file as it is at that moment and leaves the file pointer after it.
-struct Piece {
-  int64_t start;
-  size_t length;
-};
-
-// Appends all of `data`, noting where each piece landed (a write can stop
-// partway when the disk is full, and programs that take no lock may append
-// between two pieces). False when a write failed.
-bool AppendFully(HANDLE file, std::string_view data, std::vector<Piece>* pieces) {
+// Appends all of `data`, noting where each piece landed: the system puts
+// each write at the end of the file as it is at that moment and leaves the
+// file pointer after it. False when a write failed.
+bool AppendFully(HANDLE file, std::string_view data, std::vector<AppendPiece>* pieces) {
   while (!data.empty()) {
     const DWORD chunk = static_cast<DWORD>(data.size() < kMaxChunk ? data.size() : kMaxChunk);
     DWORD written = 0;
@@ -91,57 +85,36 @@ bool AppendFully(HANDLE file, std::string_view data, std::vector<Piece>* pieces)
   return true;
 }
 
-// What is put over a piece of an append that is to be undone while other
-// programs' bytes follow it: spaces ending in a line end.
-std::string BlankLine(size_t length) {
-  if (length < 2) return std::string(length, ' ');
-  return std::string(length - 2, ' ') + "\r\n";
-}
-
 bool Seek(HANDLE file, uint64_t offset);
 
-// Undoes the pieces that a failed append left, through a second handle (the
-// appending one may not set the end of the file), without touching any byte
-// of another program: cut back to their start when nothing follows them,
-// else each overwritten in place by a blank line.
-AppendResult UndoPieces(const std::wstring& path, const std::vector<Piece>& pieces) {
+// Undoes what a failed append left (see append_undo.h), through a second
+// handle: the appending one may not set the end of the file.
+AppendResult UndoPieces(const std::wstring& path, const std::vector<AppendPiece>& pieces) {
   if (pieces.empty()) return AppendResult::kFailed;
-  int64_t end = pieces.front().start;
-  for (const Piece& piece : pieces) {
-    if (piece.start < 0 || piece.start < end) return AppendResult::kCutShort;
-    if (piece.start > end) end = -1;  // another program's bytes lie between
-    if (end >= 0) end = piece.start + static_cast<int64_t>(piece.length);
-  }
-  HANDLE opened = CreateFileW(path.c_str(), GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (opened == INVALID_HANDLE_VALUE) return AppendResult::kCutShort;
-  AppendResult result = AppendResult::kCutShort;
+  Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
   LARGE_INTEGER size;
-  if (end >= 0 && GetFileSizeEx(opened, &size) && size.QuadPart == end) {
-    // Nothing after our bytes: they go. (A program appending without any
-    // lock in the instant between the look and the cut would lose its bytes
-    // with ours; no call can close that instant.)
-    LARGE_INTEGER start;
-    start.QuadPart = pieces.front().start;
-    if (SetFilePointerEx(opened, start, nullptr, FILE_BEGIN) && SetEndOfFile(opened)) {
-      result = AppendResult::kFailed;
-    }
-  } else {
-    result = AppendResult::kBlanked;
-    for (const Piece& piece : pieces) {
-      const std::string blank = BlankLine(piece.length);
-      DWORD written = 0;
-      if (!Seek(opened, static_cast<uint64_t>(piece.start)) ||
-          !WriteFile(opened, blank.data(), static_cast<DWORD>(blank.size()), &written, nullptr) ||
-          written != blank.size()) {
-        result = AppendResult::kCutShort;
-        break;
-      }
+  if (!file.valid() || !GetFileSizeEx(file.get(), &size)) return AppendResult::kCutShort;
+  switch (PlanUndo(pieces, size.QuadPart)) {
+    case UndoPlan::kNothing:
+      return AppendResult::kFailed;
+    case UndoPlan::kUnknown:
+      return AppendResult::kCutShort;
+    case UndoPlan::kCutBack:
+      return Seek(file.get(), static_cast<uint64_t>(pieces.front().start)) &&
+                     SetEndOfFile(file.get())
+                 ? AppendResult::kFailed
+                 : AppendResult::kCutShort;
+    case UndoPlan::kBlankOut:
+      break;
+  }
+  for (const AppendPiece& piece : pieces) {
+    if (!Seek(file.get(), static_cast<uint64_t>(piece.start)) ||
+        !WriteFully(file.get(), BlankFor(piece.length))) {
+      return AppendResult::kCutShort;
     }
   }
-  CloseHandle(opened);
-  return result;
+  return AppendResult::kBlanked;
 }
 
 bool Seek(HANDLE file, uint64_t offset) {
@@ -401,7 +374,7 @@ class Win32Platform : public Platform {
     lock_range.OffsetHigh = static_cast<DWORD>(kAppendLockOffset >> 32);
     const bool locked = TakeAppendLock(file.get(), &lock_range);
     AppendResult result = locked ? AppendResult::kWritten : AppendResult::kWrittenUnlocked;
-    std::vector<Piece> pieces;
+    std::vector<AppendPiece> pieces;
     if (!AppendFully(file.get(), data, &pieces)) result = UndoPieces(AnsiToWide(path), pieces);
     if (locked) UnlockFileEx(file.get(), 0, 1, 0, &lock_range);
     return result;
