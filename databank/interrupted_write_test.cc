@@ -15,6 +15,7 @@
 #include <string>
 
 #include "databank/store.h"
+#include "databank/swap_lock.h"
 #include "testing/bank_sandbox.h"
 
 namespace zel {
@@ -154,6 +155,71 @@ TEST_F(InterruptedWriteTest, AWriterStalledPastTheTimeOutAtAnyFileOperationLoses
         ExpectEveryEntry(reader.store, write, context + ", read afterwards");
         EXPECT_EQ(reader.store.Query(kBank, "other"), "writer") << context;
       });
+}
+
+TEST_F(InterruptedWriteTest, APowerCutAtAnyFileOperationLosesNoDatabank) {
+  // Whatever of the write had reached the disk: the names as at the last
+  // sync, or every name with only the data synced so far.
+  for (PowerCut mode : {PowerCut::kDropUnsynced, PowerCut::kKeepNames}) {
+    const std::string how =
+        mode == PowerCut::kDropUnsynced ? "cut, unsynced names lost" : "cut, names kept";
+    OtherProcess* cut_writer = nullptr;
+    SweepEveryWrite(
+        how.c_str(),
+        [&](OtherProcess& writer, int n, const Write&, const std::string&) {
+          writer.platform.TrackDurability(sandbox_, {"C:\\", "C:\\Cluster", "C:\\Temp"});
+          writer.platform.DieAtFileOperation(n);
+          cut_writer = &writer;
+        },
+        [&](const Write& write, const std::string& context) {
+          cut_writer->platform.CutPower(mode);
+          OtherProcess reader(sandbox_);
+          ExpectEveryEntry(reader.store, write, context + ", read at once");
+          OtherProcess next_writer(sandbox_);
+          next_writer.store.Set(kBank, "next", "writer");
+          OtherProcess later_reader(sandbox_);
+          ExpectEveryEntry(later_reader.store, write, context + ", read after the next writer");
+          EXPECT_EQ(later_reader.store.Query(kBank, "next"), "writer") << context;
+        });
+  }
+}
+
+TEST_F(InterruptedWriteTest, ARecoveryCutShortByAPowerCutLosesNothing) {
+  // A rewrite of ours died with the new databank in place but lacking an
+  // entry, its swap file (marked) holding the whole databank; the next
+  // writer merges it back, and the power goes at one of its file operations.
+  sandbox_.Write("C:\\FileLoc", "Temporary path=C:\\Temp\r\n");
+  for (PowerCut mode : {PowerCut::kDropUnsynced, PowerCut::kKeepNames}) {
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE("cut at file operation " + std::to_string(n));
+      Reset();
+      for (const std::string& name : sandbox_.platform().ListFolder("C:\\Temp")) {
+        sandbox_.Remove("C:\\Temp\\" + name);
+      }
+      std::string without_k;
+      for (const auto& [key, value] : InitialEntries()) {
+        if (key != "k") without_k += key + "=" + value + "\r\n";
+      }
+      sandbox_.WriteSwapOf(kBank, kSwap, InitialText());
+      sandbox_.Write(kBank, without_k);
+      OtherProcess writer(sandbox_);
+      writer.store.ResolveDatabankPath(kBank);
+      writer.platform.ResetCalls();
+      writer.platform.TrackDurability(sandbox_, {"C:\\", "C:\\Cluster", "C:\\Temp"});
+      writer.platform.DieAtFileOperation(n);
+      // The swap file has stood long enough by the first pause.
+      writer.platform.on_sleep = [&writer] { writer.platform.AdvanceMs(kSwapTimeoutMs); };
+      writer.store.Set(kBank, "next", "writer");
+      if (writer.platform.file_operations() < n) break;
+      writer.platform.CutPower(mode);
+      OtherProcess next_writer(sandbox_);
+      next_writer.store.Set(kBank, "after", "cut");
+      OtherProcess reader(sandbox_);
+      for (const auto& [key, value] : InitialEntries()) {
+        EXPECT_EQ(reader.store.Query(kBank, key), value) << key;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -21,7 +21,9 @@ class TestUpdateFile : public UpdateFile {
   }
   bool Write(uint64_t offset, std::string_view data) override {
     if (owner_->ShouldFail(PlatformOp::kUpdateWrite)) return false;
-    return inner_->Write(offset, data);
+    bool written = inner_->Write(offset, data);
+    owner_->Changed();
+    return written;
   }
 
  private:
@@ -68,6 +70,18 @@ bool TestPlatform::ShouldFail(PlatformOp op) {
   if (fail_left_[i] == 0) return false;
   if (fail_left_[i] > 0) --fail_left_[i];
   return true;
+}
+
+void TestPlatform::TrackDurability(const TempPrefix& drive, std::vector<std::string> folders) {
+  durability_ = std::make_unique<DurabilityModel>(*native_, drive, std::move(folders));
+}
+
+void TestPlatform::CutPower(PowerCut mode) {
+  if (durability_) durability_->Cut(mode);
+}
+
+void TestPlatform::Changed() {
+  if (durability_) durability_->AfterChange();
 }
 
 void TestPlatform::SetTime(const LocalTime& t) {
@@ -120,7 +134,9 @@ std::string TestPlatform::LinkTarget(const std::string& path) {
 
 AppendResult TestPlatform::Append(const std::string& path, std::string_view data) {
   if (ShouldFail(PlatformOp::kAppend)) return append_failure;
-  return native_->Append(path, data);
+  AppendResult result = native_->Append(path, data);
+  Changed();
+  return result;
 }
 
 std::unique_ptr<UpdateFile> TestPlatform::OpenForUpdate(const std::string& path) {
@@ -132,27 +148,36 @@ std::unique_ptr<UpdateFile> TestPlatform::OpenForUpdate(const std::string& path)
 
 CreateResult TestPlatform::CreateExclusive(const std::string& path) {
   if (ShouldFail(PlatformOp::kCreateExclusive)) return CreateResult::kFailed;
-  return native_->CreateExclusive(path);
+  CreateResult result = native_->CreateExclusive(path);
+  Changed();
+  return result;
 }
 
 bool TestPlatform::MoveReplacing(const std::string& from, const std::string& to) {
   if (ShouldFail(PlatformOp::kMoveReplacing)) return false;
-  return native_->MoveReplacing(from, to);
+  bool moved = native_->MoveReplacing(from, to);
+  Changed();
+  return moved;
 }
 
 MoveResult TestPlatform::MoveNoReplace(const std::string& from, const std::string& to) {
   if (ShouldFail(PlatformOp::kMoveNoReplace)) return MoveResult::kFailed;
-  return native_->MoveNoReplace(from, to);
+  MoveResult result = native_->MoveNoReplace(from, to);
+  if (durability_ && result == MoveResult::kMoved) durability_->AfterSyncedMove();
+  return result;
 }
 
 MoveResult TestPlatform::WriteNewFile(const std::string& path, std::string_view data,
                                       const std::string& like) {
   if (ShouldFail(PlatformOp::kWriteNewFile)) return MoveResult::kFailed;
-  return native_->WriteNewFile(path, data, like);
+  MoveResult result = native_->WriteNewFile(path, data, like);
+  if (durability_ && result == MoveResult::kMoved) durability_->AfterNewFile(path, data);
+  return result;
 }
 
 bool TestPlatform::RemoveFile(const std::string& path) {
   if (ShouldFail(PlatformOp::kRemoveFile)) return false;
+  if (durability_) return durability_->Remove(path);
   return native_->RemoveFile(path);
 }
 
@@ -163,7 +188,9 @@ std::vector<std::string> TestPlatform::ListFolder(const std::string& folder) {
 
 bool TestPlatform::Sync(const std::string& path) {
   if (ShouldFail(PlatformOp::kSync)) return false;
-  return native_->Sync(path);
+  bool synced = native_->Sync(path);
+  if (durability_ && synced) durability_->AfterSync(path);
+  return synced;
 }
 
 bool TestPlatform::OwnedByWriterOf(const std::string& path, const std::string& databank) {

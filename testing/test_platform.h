@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "testing/power_cut.h"
 #include "testing/test_prefix.h"
 
 namespace zel {
@@ -102,6 +103,12 @@ class TestPlatform : public Platform {
   int file_operations() const { return file_operations_; }
   // What a failing Append reports.
   AppendResult append_failure = AppendResult::kFailed;
+  // From now on, models what of this process's changes to the files of
+  // `folders` on `drive` reach the disk (power_cut.h), so that CutPower can
+  // put them back to that.
+  void TrackDurability(const TempPrefix& drive, std::vector<std::string> folders);
+  // A power cut: the folders tracked hold what had reached the disk.
+  void CutPower(PowerCut mode);
 
   // ---- Fakes -------------------------------------------------------------
   void SetTime(const LocalTime& t);
@@ -168,9 +175,12 @@ class TestPlatform : public Platform {
 
   // Counts the call and tells whether it is to fail.
   bool ShouldFail(PlatformOp op);
+  // After a change to the files (for the durability model).
+  void Changed();
 
  private:
   std::unique_ptr<Platform> native_;
+  std::unique_ptr<DurabilityModel> durability_;
   int fail_left_[static_cast<int>(PlatformOp::kCount_)] = {};
   int calls_[static_cast<int>(PlatformOp::kCount_)] = {};
   int file_operations_ = 0;
