@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/paths.h"
 #include "common/text.h"
 #include "platform/platform.h"
 #include "platform/posix_codepage.h"
@@ -326,6 +327,9 @@ class PosixPlatform : public Platform {
   }
 
   AppendResult Append(const std::string& path, std::string_view data) override {
+    // A reserved device name ("NUL", "COM1") has no place here (see
+    // posix_wine_paths.h): refused as no file, as a pipe or a folder is.
+    if (NamesReservedDevice(path)) return AppendResult::kNotAFile;
     // Non-blocking open: a pipe without a reader fails at once instead of
     // waiting for one; a folder fails with EISDIR.
     int fd = OpenPath(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK);
