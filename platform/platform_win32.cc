@@ -214,6 +214,9 @@ class Win32Platform : public Platform {
       if (end == std::wstring::npos) end = full.size();
       std::wstring name = full.substr(start, end - start);
       if (name.empty()) break;
+      // A ".." left by the full path is a name ("...\x" loses one dot), which
+      // no file can have; read as a step up it would lead to another file.
+      if (name == L"..") return "";
       std::wstring here = stored + L"\\" + name;
       if (found && !HasWildcard(here)) {
         WIN32_FIND_DATAW entry;

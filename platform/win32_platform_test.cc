@@ -285,6 +285,11 @@ TEST_F(Win32FilesTest, StatTellsFilesApartAndStoredPathIsOneSpelling) {
     EXPECT_EQ(platform_->StoredPath(spelling), stored) << spelling;
   }
   EXPECT_EQ(platform_->StoredPath(PathOf("Missing")).substr(stored.size() - 4), "Missing");
+  // "...\" leaves a name ".." that no file can have: no spelling, and no
+  // file made above the folder either.
+  EXPECT_EQ(platform_->StoredPath(PathOf("...\\RACE")), "");
+  EXPECT_FALSE(Written(platform_->Append(PathOf("...\\Above"), "x")));
+  EXPECT_FALSE(platform_->FileExists(dir_ + "\\..\\Above"));
 }
 
 TEST_F(Win32FilesTest, AppendRefusesAFolder) {
