@@ -76,6 +76,9 @@ fi
 # a refusal); the other build must then read the value back through the
 # same name. One entry in FILE after both writes shows they wrote one file.
 mkdir -p "$(host_path 'C:\Clu ster ')"
+# A file that an older Linux program made under a name Windows cannot open:
+# no spelling may reach it.
+printf 'Odd=stale\r\n' >"$(host_path 'C:\Cluster\STATUS.')"
 # The checksums of the files on drive C: (outside C:\windows), the I/O log
 # aside. (Checksums, not times: a write within one clock tick of a mark
 # would not be newer than it.)
@@ -117,6 +120,7 @@ odd_name 'c:/cluster./status'     outside  0      'Cluster/STATUS'
 odd_name 'C:\Clu ster \x'         outside  0      'Clu ster /x'
 odd_name 'C:\Clu ster\x'          outside  1      ''
 odd_name 'C:\Cluster\...'         outside  1      ''
+odd_name 'C:\Cluster\...\x'       outside  1      ''
 odd_name 'CON'                    outside  2      ''
 odd_name 'nul.txt'                outside  2      ''
 odd_name 'COM1'                   outside  2      ''
