@@ -484,7 +484,9 @@ class PosixPlatform : public Platform {
   std::vector<std::string> ListFolder(const std::string& folder) override {
     std::vector<std::string> names;
     std::string posix;
-    if (!paths_.ToPosix(folder, &posix)) return names;
+    // Read as a folder, as Windows reads "<folder>\*": its last name keeps
+    // its spaces, and a folder named like a device is still a folder.
+    if (folder.empty() || !paths_.ToPosix(folder + "\\", &posix)) return names;
     FolderNames dir(posix);
     while (const char* name = dir.Next()) {
       struct stat st;

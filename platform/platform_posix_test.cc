@@ -382,6 +382,11 @@ TEST_F(PosixPlatformTest, ListFolderNamesTheFilesAsStored) {
   EXPECT_TRUE(platform_->ListFolder("C:\\Temp\\Sub").empty());
   EXPECT_TRUE(platform_->ListFolder("C:\\Missing").empty());
   EXPECT_TRUE(platform_->ListFolder("Q:\\").empty());  // a drive with no entry
+  // A folder's name is read as Windows reads it in "<folder>\*".
+  prefix_.WriteFile("C:\\Temp \\spaced", "");
+  prefix_.WriteFile("C:\\con\\inside", "");
+  EXPECT_EQ(platform_->ListFolder("C:\\Temp "), std::vector<std::string>{"spaced"});
+  EXPECT_EQ(platform_->ListFolder("C:\\CON"), std::vector<std::string>{"inside"});
 }
 
 TEST_F(PosixPlatformTest, MoveCopiesAcrossFileSystems) {
