@@ -1,5 +1,6 @@
 #include "databank/bank_tool.h"
 
+#include "common/paths.h"
 #include "common/text.h"
 #include "databank/bank_listing.h"
 #include "databank/entry_format.h"
@@ -65,6 +66,16 @@ std::string ArgumentProblem(const std::string& command, const std::vector<std::s
       break;
   }
   return "";
+}
+
+// Why NAME is refused before the store sees it; "" when it is not. A name
+// that reaches a device (NUL, COM1, ...) is no databank file on either
+// platform; the store would refuse it with only a line in the I/O log.
+std::string DeviceNameProblem(const std::string& name) {
+  if (!NamesReservedDevice(Trim(name))) return "";
+  return "'" + Trim(name) +
+         "' names a device (such as CON, NUL, COM1 or LPT1), not a databank file; nothing was "
+         "read or written.";
 }
 
 // Why a listing is no databank's contents; "" when it is.
@@ -171,6 +182,10 @@ int RunBankTool(Platform& platform, const std::vector<std::string>& args) {
                                     std::to_string(args.size() - 1) + ".");
   }
   if (command == "locks") return Locks(platform);
+  if (const std::string device = DeviceNameProblem(args[1]); !device.empty()) {
+    platform.WriteStderr("zel-bank: " + device + "\n");
+    return kBankToolUsageError;
+  }
   if (!platform.ArgumentsAreWhole()) {
     // Stored with '?' in their place, two different keys would be one.
     platform.WriteStderr(

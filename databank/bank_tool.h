@@ -17,8 +17,9 @@
 // absent value prints as an empty line); 1 when the databank does not hold
 // the requested state after a write, or cannot be read for "list" (the reason
 // on standard error); 2 for wrong usage (the message and the usage on
-// standard error), and for an argument holding a character that the ANSI code
-// page cannot represent (nothing is read or written).
+// standard error), for an argument holding a character that the ANSI code
+// page cannot represent, and for a NAME that names a device such as NUL or
+// COM1 (nothing is read or written).
 #ifndef ZEL_DATABANK_BANK_TOOL_H_
 #define ZEL_DATABANK_BANK_TOOL_H_
 

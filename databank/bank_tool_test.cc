@@ -52,6 +52,30 @@ TEST_F(BankToolTest, WrongUsageIsExplainedOnStandardError) {
   }
 }
 
+TEST_F(BankToolTest, DeviceNamesAreRefusedForEveryCommand) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* name;
+  };
+  const Case cases[] = {
+      {{"query", "NUL", "k"}, "NUL"},
+      {{"set", "C:\\Cluster\\COM1", "k", "v"}, "C:\\Cluster\\COM1"},
+      {{"remove", "LPT1.log", "k"}, "LPT1.log"},
+      {{"list", "C:\\Cluster\\aux .txt"}, "C:\\Cluster\\aux .txt"},
+      {{"list", " con "}, "con"},
+  };
+  for (const Case& c : cases) {
+    BankSandbox sandbox;
+    EXPECT_EQ(RunBankTool(sandbox.platform(), c.args), kBankToolUsageError) << c.name;
+    EXPECT_EQ(sandbox.platform().stderr_text(),
+              std::string("zel-bank: '") + c.name +
+                  "' names a device (such as CON, NUL, COM1 or LPT1), not a databank file; "
+                  "nothing was read or written.\n");
+    EXPECT_EQ(sandbox.platform().stdout_text(), "");
+    EXPECT_FALSE(sandbox.Exists("C:\\FileLoc"));  // the store was never set up
+  }
+}
+
 TEST_F(BankToolTest, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(Run({"--help"}), 0);
   EXPECT_EQ(Out().rfind("Usage:", 0), 0u);

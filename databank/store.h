@@ -49,7 +49,9 @@ class DatabankStore {
   // upper case.
   void DeCache(std::string* text);
 
-  // The file path of a databank; "" when the name does not denote a file.
+  // The file path of a databank; "" when the name does not denote a file: a
+  // folder's path ("D:\Data\"), or a reserved device name ("NUL",
+  // "C:\Cluster\COM1"), which the I/O log is told of once per name.
   std::string ResolveDatabankPath(const std::string& name);
 
   // The shared temporary directory and the program's folder, as the set-up

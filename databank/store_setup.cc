@@ -3,7 +3,10 @@
 // A databank name is normally the full path of its file. A name without ":"
 // is read relative to the program's folder, and a name that then begins with
 // "\" relative to the shared temporary directory. The first resolution of a
-// process runs the set-up, which finds that directory.
+// process runs the set-up, which finds that directory. A path that ends with
+// "\" (a folder) or whose file name is a reserved device name ("NUL",
+// "COM1") denotes no databank file.
+#include "common/paths.h"
 #include "common/text.h"
 #include "databank/file_locations.h"
 #include "databank/store.h"
@@ -68,6 +71,14 @@ std::string DatabankStore::ResolveDatabankPath(const std::string& name) {
   }
   if (!path.empty() && path.front() == '\\') path = state.temp_dir + path;
   if (!path.empty() && path.back() == '\\') path.clear();
+  if (!path.empty() && NamesReservedDevice(path)) {
+    // Every platform refuses to touch a device; the log says why nothing is
+    // read or written, once for each name.
+    if (state.device_names_logged.insert(trimmed).second) {
+      WriteIOLog("!!! [" + trimmed + "] names a device, not a databank file.");
+    }
+    path.clear();
+  }
   state.memo_name = trimmed;
   state.memo_path = path;
   return path;

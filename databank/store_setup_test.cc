@@ -36,6 +36,34 @@ TEST_F(StoreSetupTest, ResolvesNamesAgainstTheProgramFolderAndTempDir) {
   EXPECT_EQ(store.RunPath(), "C:\\Cluster");
 }
 
+// A device name is no databank file: nothing is read or written there (under
+// Wine COM1 can block for ever), and the log says why, once for each name.
+TEST_F(StoreSetupTest, DeviceNamesDenoteNoDatabankAndAreLoggedOncePerName) {
+  sandbox_.Write(kFileLoc, "Temporary path=C:\\Temp\r\n");
+  DatabankStore store(platform());
+  const char* devices[] = {"NUL", "C:\\Cluster\\COM1", "LPT1.log", "C:\\Cluster\\aux .txt",
+                           " nul.txt "};
+  for (int round = 0; round < 2; ++round) {
+    for (const char* name : devices) {
+      EXPECT_EQ(store.ResolveDatabankPath(name), "") << name;
+      EXPECT_EQ(store.ResolveDatabankPath("STATUS"), "C:\\Cluster\\STATUS");  // between them
+      store.Set(name, "Key", "value");
+      EXPECT_EQ(store.Query(name, "Key"), "") << name;
+    }
+  }
+  const std::string log = sandbox_.Read("C:\\Cluster\\Database_IO.log");
+  for (const std::string name :
+       {"NUL", "C:\\Cluster\\COM1", "LPT1.log", "C:\\Cluster\\aux .txt", "nul.txt"}) {
+    const std::string line = "| !!! [" + name + "] names a device, not a databank file.\r\n";
+    const size_t at = log.find(line);
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;  // once
+  }
+  EXPECT_FALSE(sandbox_.Exists("C:\\Cluster\\NUL"));
+  EXPECT_FALSE(sandbox_.Exists("C:\\Cluster\\COM1"));
+  EXPECT_FALSE(sandbox_.Exists("C:\\Cluster\\nul.txt"));
+}
+
 TEST_F(StoreSetupTest, EmptyNameDoesNotStartTheSetUp) {
   DatabankStore store(platform());
   EXPECT_EQ(store.ResolveDatabankPath("   "), "");

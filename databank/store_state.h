@@ -2,6 +2,7 @@
 #ifndef ZEL_DATABANK_STORE_STATE_H_
 #define ZEL_DATABANK_STORE_STATE_H_
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct DatabankStore::State {
   bool setup_done = false;
   std::string memo_name;  // the last name resolved ...
   std::string memo_path;  // ... and its path
+  // The names refused as devices that the I/O log has been told of.
+  std::set<std::string> device_names_logged;
   EntryCache read_cache;
   EntryCache write_cache;
   // What the last Queries read of whole databank files (see KeptReadings).

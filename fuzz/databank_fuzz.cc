@@ -33,7 +33,8 @@ struct Bank {
 };
 
 const Bank kBanks[] = {
-    {{"C:\\Cluster\\Fz1", "c:/cluster/FZ1", "C:\\Cluster\\.\\Fz1", "C:\\Temp\\..\\Cluster\\fz1"},
+    {{"C:\\Cluster\\Fz1", "c:/cluster/FZ1", "C:\\Cluster\\.\\Fz1", "C:\\Temp\\..\\Cluster\\fz1",
+      "C:\\Cluster.\\FZ1. ."},
      "C:\\Temp\\DSP.Cluster.Fz1.TMP"},
     {{"C:\\Cluster\\Fz2", "C:\\CLUSTER\\fz2"}, "C:\\Temp\\DSP.Cluster.Fz2.TMP"},
 };

@@ -12,9 +12,15 @@
 //   character, exactly as it stands in the cluster's files. Implementations
 //   convert at the edge (UTF-8 arguments and environment on Linux, wide
 //   strings on Windows).
-// - Paths are Windows paths ("C:\FileLoc", "\DSP.Root.FileLoc.TMP"). The Linux
-//   implementation maps drive letters through a Wine prefix and matches path
-//   components without regard to letter case, as Windows does.
+// - Paths are Windows paths ("C:\FileLoc", "\DSP.Root.FileLoc.TMP"), read as
+//   Windows reads them (trailing dots and spaces of the last name dropped;
+//   common/paths.h). The Linux implementation maps drive letters through a
+//   Wine prefix and matches path components without regard to letter case,
+//   as Windows does.
+// - A path whose file name is a reserved device name ("NUL", "COM1",
+//   "C:\Cluster\LPT1.log"; NamesReservedDevice) is no file: every file
+//   operation on it fails at once, Append with kNotAFile, and nothing is
+//   made, opened or removed.
 // - Nothing stays open between calls: every file operation opens, acts and
 //   closes, except the handle returned by OpenForUpdate, which closes when it
 //   is destroyed.

@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/paths.h"
 #include "common/text.h"
 #include "platform/append_undo.h"
 #include "platform/platform.h"
@@ -392,6 +393,9 @@ class PosixPlatform : public Platform {
   }
 
   AppendResult Append(const std::string& path, std::string_view data) override {
+    // A reserved device name ("NUL", "COM1") has no place here (see
+    // posix_wine_paths.h): refused as no file, as a pipe or a folder is.
+    if (NamesReservedDevice(path)) return AppendResult::kNotAFile;
     // Non-blocking open: a pipe without a reader fails at once instead of
     // waiting for one; a folder fails with EISDIR.
     int fd = OpenPath(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK);
@@ -579,7 +583,9 @@ class PosixPlatform : public Platform {
   std::vector<std::string> ListFolder(const std::string& folder) override {
     std::vector<std::string> names;
     std::string posix;
-    if (!paths_.ToPosix(folder, &posix)) return names;
+    // Read as a folder, as Windows reads "<folder>\*": its last name keeps
+    // its spaces, and a folder named like a device is still a folder.
+    if (folder.empty() || !paths_.ToPosix(folder + "\\", &posix)) return names;
     FolderNames dir(posix);
     while (const char* name = dir.Next()) {
       struct stat st;

@@ -116,6 +116,67 @@ TEST_F(PosixPlatformTest, AppendCreatesThenAddsToTheFileOfAnyCase) {
   EXPECT_FALSE(Written(p.Append("C:\\Cluster", "lost")));      // a folder
 }
 
+// As under Wine: the last name loses its trailing dots and spaces, so a file
+// that a Linux program made with them is out of reach, and a path that ends
+// with a separator names a folder.
+TEST_F(PosixPlatformTest, TrailingDotsAndSpacesNameTheFileWithoutThem) {
+  prefix_.WriteFile("C:\\Cluster\\PO.in.", "a Linux program's\r\n");
+  Platform& p = *platform_;
+  ASSERT_TRUE(Written(p.Append("C:\\Cluster\\PO.in.", "one\r\n")));
+  ASSERT_TRUE(Written(p.Append("C:\\Cluster\\po.in ", "two\r\n")));
+  EXPECT_EQ(ReadHostFile(DriveC("Cluster/PO.in")), "one\r\ntwo\r\n");
+  EXPECT_EQ(ReadHostFile(DriveC("Cluster/PO.in.")), "a Linux program's\r\n");
+  EXPECT_TRUE(p.FileExists("C:\\Cluster\\PO.IN. ."));
+  EXPECT_EQ(p.StoredName("C:\\Cluster\\po.in."), "PO.in");
+  EXPECT_EQ(p.StoredPath("C:\\cluster\\po.in. "), "C:\\Cluster\\PO.in");
+  EXPECT_EQ(p.CreateExclusive("C:\\Cluster\\PO.in "), CreateResult::kExists);
+  ASSERT_TRUE(p.RemoveFile("C:\\Cluster\\PO.in ."));
+  EXPECT_EQ(ReadHostFile(DriveC("Cluster/PO.in.")), "a Linux program's\r\n");
+
+  prefix_.WriteFile("C:\\Cluster\\STATUS", "a=1\r\n");
+  std::string contents;
+  EXPECT_FALSE(p.FileExists("C:\\Cluster\\STATUS\\"));
+  EXPECT_FALSE(p.ReadAll("C:\\Cluster\\STATUS\\", &contents));
+  EXPECT_FALSE(Written(p.Append("C:\\Cluster\\STATUS\\", "x")));
+  EXPECT_FALSE(Written(p.Append("C:\\Cluster\\New\\", "x")));
+  EXPECT_EQ(p.CreateExclusive("C:\\Cluster\\Newer\\"), CreateResult::kFailed);
+  EXPECT_EQ(ReadHostFile(DriveC("Cluster/STATUS")), "a=1\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(DriveC("Cluster")), {}), 2);
+}
+
+// A reserved device name reaches a device under Wine: here every file
+// operation on it fails at once, and nothing is made, read or removed, not
+// even a file of that name that a Linux program made.
+TEST_F(PosixPlatformTest, DeviceNamesAreNoFilesForAnyOperation) {
+  prefix_.WriteFile("C:\\Cluster\\con", "kept\r\n");
+  prefix_.WriteFile("C:\\Cluster\\STATUS", "a=1\r\n");
+  Platform& p = *platform_;
+  for (const char* device :
+       {"C:\\Cluster\\con", "C:\\Cluster\\NUL", "C:\\Cluster\\com1", "C:\\Cluster\\LPT1.log",
+        "C:\\Cluster\\AUX .txt", "C:\\Cluster\\con\\.", "C:nul.txt", "C:\\CONIN$"}) {
+    SCOPED_TRACE(device);
+    FileInfo info;
+    std::string contents;
+    EXPECT_FALSE(p.FileExists(device));
+    EXPECT_EQ(p.StoredName(device), "");
+    EXPECT_FALSE(p.Stat(device, &info));
+    EXPECT_EQ(p.StoredPath(device), "");
+    EXPECT_FALSE(p.ReadAll(device, &contents));
+    EXPECT_EQ(p.Append(device, "x\r\n"), AppendResult::kNotAFile);
+    EXPECT_EQ(p.OpenForUpdate(device), nullptr);
+    EXPECT_EQ(p.CreateExclusive(device), CreateResult::kFailed);
+    EXPECT_FALSE(p.MoveReplacing("C:\\Cluster\\STATUS", device));
+    EXPECT_FALSE(p.MoveReplacing(device, "C:\\Cluster\\Other"));
+    EXPECT_EQ(p.MoveNoReplace("C:\\Cluster\\STATUS", device), MoveResult::kFailed);
+    EXPECT_EQ(p.WriteNewFile(device, "x", "C:\\Cluster\\STATUS"), MoveResult::kFailed);
+    EXPECT_FALSE(p.RemoveFile(device));
+  }
+  EXPECT_EQ(ReadHostFile(DriveC("Cluster/con")), "kept\r\n");
+  EXPECT_EQ(ReadHostFile(DriveC("Cluster/STATUS")), "a=1\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(DriveC("Cluster")), {}), 2);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(prefix_.drive_c()), {}), 1);
+}
+
 // Sets or clears the lock that appenders under Wine hold around their write:
 // a POSIX write lock on the byte at offset 2^62.
 bool SetAppendLock(int fd, short type) {
@@ -321,6 +382,11 @@ TEST_F(PosixPlatformTest, ListFolderNamesTheFilesAsStored) {
   EXPECT_TRUE(platform_->ListFolder("C:\\Temp\\Sub").empty());
   EXPECT_TRUE(platform_->ListFolder("C:\\Missing").empty());
   EXPECT_TRUE(platform_->ListFolder("Q:\\").empty());  // a drive with no entry
+  // A folder's name is read as Windows reads it in "<folder>\*".
+  prefix_.WriteFile("C:\\Temp \\spaced", "");
+  prefix_.WriteFile("C:\\con\\inside", "");
+  EXPECT_EQ(platform_->ListFolder("C:\\Temp "), std::vector<std::string>{"spaced"});
+  EXPECT_EQ(platform_->ListFolder("C:\\CON"), std::vector<std::string>{"inside"});
 }
 
 TEST_F(PosixPlatformTest, MoveCopiesAcrossFileSystems) {

@@ -5,6 +5,12 @@
 // holds the same ANSI bytes whichever build wrote it. Every file is opened
 // with all three share modes, so that other cluster programs can read, append
 // to, rename and delete a file while this process has it open.
+//
+// A path whose file name is a reserved device name ("NUL", "C:\Cluster\COM1",
+// "LPT1.log"; NamesReservedDevice) would open the device, which may block for
+// ever (a serial port) or swallow what is written (NUL). Every file operation
+// refuses it at once, as the Linux build does, where such a name has no
+// place: a name reaches the same file, or the same refusal, from both.
 #include <windows.h>
 // These need windows.h before them.
 #include <aclapi.h>
@@ -17,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/paths.h"
 #include "platform/append_undo.h"
 #include "platform/platform.h"
 #include "platform/win32_text.h"
@@ -238,11 +245,13 @@ class Win32Platform : public Platform {
  public:
   // ---- Files -------------------------------------------------------------
   bool FileExists(const std::string& path) override {
+    if (NamesReservedDevice(path)) return false;
     const DWORD attributes = GetFileAttributesW(AnsiToWide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
   }
 
   std::string StoredName(const std::string& path) override {
+    if (NamesReservedDevice(path)) return "";
     const std::wstring wide = AnsiToWide(path);
     if (wide.empty() || HasWildcard(wide)) return "";
     WIN32_FIND_DATAW found;
@@ -254,6 +263,7 @@ class Win32Platform : public Platform {
   }
 
   bool Stat(const std::string& path, FileInfo* info) override {
+    if (NamesReservedDevice(path)) return false;
     // Opened for no access at all (attributes only), which no sharing mode
     // of another program refuses; the handle gives the file's identity too.
     Handle file(CreateFileW(AnsiToWide(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
@@ -282,6 +292,7 @@ class Win32Platform : public Platform {
   std::string StoredPath(const std::string& path) override {
     // The full path first: "/" becomes "\\", "." and ".." and doubled
     // separators go, a relative name gets the current folder in front.
+    if (NamesReservedDevice(path)) return "";
     const std::wstring wide = AnsiToWide(path);
     if (wide.empty()) return "";
     DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
@@ -301,6 +312,9 @@ class Win32Platform : public Platform {
       if (end == std::wstring::npos) end = full.size();
       std::wstring name = full.substr(start, end - start);
       if (name.empty()) break;
+      // A ".." left by the full path is a name ("...\x" loses one dot), which
+      // no file can have; read as a step up it would lead to another file.
+      if (name == L"..") return "";
       std::wstring here = stored + L"\\" + name;
       if (found && !HasWildcard(here)) {
         WIN32_FIND_DATAW entry;
@@ -325,6 +339,7 @@ class Win32Platform : public Platform {
 
   bool ReadAll(const std::string& path, std::string* contents) override {
     contents->clear();
+    if (NamesReservedDevice(path)) return false;
     Handle file(OpenFile(path, GENERIC_READ, OPEN_EXISTING));
     if (!file.valid()) return false;
     // Only a file on a disk is read: a device or a pipe could block, or
@@ -352,6 +367,7 @@ class Win32Platform : public Platform {
     // FILE_APPEND_DATA without FILE_WRITE_DATA: the system puts every write at
     // the end of the file. Read access only serves the append lock below; a
     // file that grants appending alone is still appended to.
+    if (NamesReservedDevice(path)) return AppendResult::kNotAFile;
     constexpr DWORD kAppend = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
     HANDLE opened = OpenFile(path, kAppend | FILE_READ_DATA, OPEN_ALWAYS);
     if (opened == INVALID_HANDLE_VALUE) opened = OpenFile(path, kAppend, OPEN_ALWAYS);
@@ -381,18 +397,21 @@ class Win32Platform : public Platform {
   }
 
   std::unique_ptr<UpdateFile> OpenForUpdate(const std::string& path) override {
+    if (NamesReservedDevice(path)) return nullptr;
     HANDLE file = OpenFile(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
     if (file == INVALID_HANDLE_VALUE) return nullptr;
     return std::make_unique<Win32UpdateFile>(file);
   }
 
   CreateResult CreateExclusive(const std::string& path) override {
+    if (NamesReservedDevice(path)) return CreateResult::kFailed;
     Handle file(OpenFile(path, GENERIC_WRITE, CREATE_NEW));
     if (file.valid()) return CreateResult::kCreated;
     return IsExistsError(GetLastError()) ? CreateResult::kExists : CreateResult::kFailed;
   }
 
   bool MoveReplacing(const std::string& from, const std::string& to) override {
+    if (NamesReservedDevice(from) || NamesReservedDevice(to)) return false;
     return MoveFileExW(AnsiToWide(from).c_str(), AnsiToWide(to).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != 0;
   }
@@ -400,6 +419,7 @@ class Win32Platform : public Platform {
   MoveResult MoveNoReplace(const std::string& from, const std::string& to) override {
     // Across volumes the system copies, then deletes the source. Write
     // through: the call returns once the move is on the disk.
+    if (NamesReservedDevice(from) || NamesReservedDevice(to)) return MoveResult::kFailed;
     if (MoveFileExW(AnsiToWide(from).c_str(), AnsiToWide(to).c_str(),
                     MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
       return MoveResult::kMoved;
@@ -411,6 +431,7 @@ class Win32Platform : public Platform {
                           const std::string& /*like*/) override {
     // Beside the target, so that the rename stays on one volume. The new
     // file takes its permissions from the folder, as every new file there.
+    if (NamesReservedDevice(path)) return MoveResult::kFailed;
     const std::string temporary = path + ".zel-new-" + std::to_string(GetCurrentProcessId());
     bool ok = false;
     {
@@ -427,10 +448,12 @@ class Win32Platform : public Platform {
   }
 
   bool RemoveFile(const std::string& path) override {
+    if (NamesReservedDevice(path)) return false;
     return DeleteFileW(AnsiToWide(path).c_str()) != 0;
   }
 
   bool Sync(const std::string& path) override {
+    if (NamesReservedDevice(path)) return false;
     // A folder is opened with backup semantics; flushing it writes its
     // names.
     Handle file(CreateFileW(AnsiToWide(path).c_str(), GENERIC_WRITE, kShareAll, nullptr,
@@ -439,6 +462,7 @@ class Win32Platform : public Platform {
   }
 
   bool OwnedByWriterOf(const std::string& path, const std::string& databank) override {
+    if (NamesReservedDevice(path)) return false;
     Owner file = OwnerOf(path);
     if (!file.sid) return false;
     if (IsWellKnownSid(file.sid, WinBuiltinAdministratorsSid) ||

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/paths.h"
 #include "common/text.h"
 #include "platform/posix_codepage.h"
 #include "platform/posix_folder_names.h"
@@ -22,6 +23,12 @@ bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 
 // Whether a Windows path starts from a drive letter ("C:\...", "C:NAME").
 bool OnDrive(std::string_view windows_path) {
   return windows_path.size() >= 2 && windows_path[1] == ':' && IsAsciiLetter(windows_path[0]);
+}
+
+// Whether a Windows path starts from a drive's root ("C:\..."), which does not
+// depend on the current directory.
+bool FromDriveRoot(std::string_view windows_path) {
+  return OnDrive(windows_path) && windows_path.size() >= 3 && IsSeparator(windows_path[2]);
 }
 
 // "C:" for the drive of a path that starts from one, in upper case.
@@ -229,51 +236,72 @@ char WinePaths::CurrentDrive() const {
   return here.empty() ? 'Z' : here[0];
 }
 
-bool WinePaths::Split(std::string_view windows_path, std::string* base,
-                      std::vector<std::string>* parts) const {
+bool WinePaths::Split(std::string_view windows_path, SplitPath* split) const {
   std::string_view path = windows_path;
   if (path.find('\0') != std::string_view::npos) return false;
-  bool relative = false;
+  // Under Wine a device name reaches the device (a serial port, the console)
+  // in every folder; here it would be a plain file that no Windows program
+  // can open. It has no place on Linux.
+  if (NamesReservedDevice(path)) return false;
+  split->relative = false;
   if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
     return false;  // UNC name
   } else if (OnDrive(path)) {
-    *base = DriveFolder(path[0]);
+    const char drive = path[0];
     path.remove_prefix(2);
+    // "E:STATUS" is relative to the current directory when that is on
+    // drive E:, else it starts from E:'s root: a process here has no
+    // remembered folder per drive.
+    if (!FromDriveRoot(windows_path) && static_cast<char>(drive & ~0x20) == CurrentDrive()) {
+      split->base = CurrentDirectory();
+      split->relative = true;
+    } else {
+      split->base = DriveFolder(drive);
+    }
   } else if (!path.empty() && IsSeparator(path[0])) {
-    *base = DriveFolder(CurrentDrive());
+    split->base = DriveFolder(CurrentDrive());
   } else {
-    *base = CurrentDirectory();
-    relative = true;
+    split->base = CurrentDirectory();
+    split->relative = true;
   }
-  if (base->empty()) return false;
-  int climbs = SplitNormalized(path, IsSeparator, parts);
-  if (relative) {
-    while (climbs-- > 0) *base = Parent(*base);
+  if (split->base.empty()) return false;
+  WindowsNames names = SplitWindowsNames(path);
+  if (!names.valid) return false;
+  if (split->relative && names.climbs_above > 0) {
+    // ".." climbs from the current directory, never above its drive's root.
+    const std::string here = ToWindows(split->base);  // "C:\Cluster"
+    int depth =
+        here.size() > 2 ? static_cast<int>(SplitWindowsNames(here.substr(2)).names.size()) : 0;
+    for (int climbs = names.climbs_above; climbs > 0 && depth > 0; --climbs, --depth) {
+      split->base = Parent(split->base);
+    }
   }
+  split->parts = std::move(names.names);
+  split->folder = names.folder;
   return true;
 }
 
 bool WinePaths::MapAsGiven(std::string_view windows_path, Mapped* mapped) const {
-  std::string base;
-  std::vector<std::string> parts;
-  if (!Split(windows_path, &base, &parts)) return false;
+  SplitPath split;
+  if (!Split(windows_path, &split)) return false;
   mapped->windows = std::string(windows_path);
-  mapped->stored = OnDrive(windows_path) ? DriveName(windows_path) : "";
-  for (const std::string& part : parts) {
-    AppendName(&base, Utf8FromAnsi(part));
+  mapped->stored = FromDriveRoot(windows_path) ? DriveName(windows_path) : "";
+  for (const std::string& part : split.parts) {
+    AppendName(&split.base, Utf8FromAnsi(part));
     mapped->stored += '\\';
     mapped->stored += part;
   }
-  if (parts.empty()) mapped->stored += '\\';
-  mapped->posix = std::move(base);
+  if (split.parts.empty()) mapped->stored += '\\';
+  if (split.folder && !split.parts.empty()) split.base += '/';
+  mapped->posix = std::move(split.base);
   return true;
 }
 
 const WinePaths::Mapped* WinePaths::MappedOnDrive(std::string_view windows_path) const {
-  // A path that starts from a drive letter maps the same way all the time
+  // A path that starts from a drive's root maps the same way all the time
   // (the drives are looked up once); one relative to the current folder may
   // not.
-  if (!OnDrive(windows_path)) return nullptr;
+  if (!FromDriveRoot(windows_path)) return nullptr;
   for (const Mapped& mapped : as_given_) {
     if (!mapped.posix.empty() && mapped.windows == windows_path) return &mapped;
   }
@@ -292,7 +320,7 @@ bool WinePaths::ToPosixAsGiven(std::string_view windows_path, std::string* posix
     return true;
   }
   Mapped mapped;
-  if (OnDrive(windows_path) || !MapAsGiven(windows_path, &mapped)) return false;
+  if (FromDriveRoot(windows_path) || !MapAsGiven(windows_path, &mapped)) return false;
   *posix_path = std::move(mapped.posix);
   return true;
 }
@@ -304,10 +332,14 @@ bool WinePaths::ToPosix(std::string_view windows_path, std::string* posix_path) 
 bool WinePaths::Map(std::string_view windows_path, bool missing_as_given, std::string* posix_path,
                     bool* all_found) const {
   if (all_found != nullptr) *all_found = true;
-  std::string base;
-  std::vector<std::string> parts;
-  if (!Split(windows_path, &base, &parts)) return false;
+  SplitPath split;
+  if (!Split(windows_path, &split)) return false;
+  const std::string& base = split.base;
+  const std::vector<std::string>& parts = split.parts;
   const size_t n = parts.size();
+  // A path that ends with a separator names a folder: its POSIX path keeps
+  // a "/" at the end, so that no file is found or made there.
+  const char* end = split.folder && n > 0 ? "/" : "";
 
   // The path with every name as given, and where each name ends in it.
   std::vector<std::string> names(n);
@@ -322,7 +354,7 @@ bool WinePaths::Map(std::string_view windows_path, bool missing_as_given, std::s
   // look at the whole path settles it.
   struct stat st;
   if (n == 0 || (!missing_as_given && lstat(exact.c_str(), &st) == 0)) {
-    *posix_path = std::move(exact);
+    *posix_path = exact + end;
     return true;
   }
 
@@ -355,7 +387,7 @@ bool WinePaths::Map(std::string_view windows_path, bool missing_as_given, std::s
     AppendName(&result, matching ? name : names[i]);
   }
   if (all_found != nullptr) *all_found = matching;
-  *posix_path = std::move(result);
+  *posix_path = result + end;
   return true;
 }
 
@@ -366,26 +398,26 @@ std::string WinePaths::StoredWindowsPath(std::string_view windows_path) const {
     struct stat st;
     if (lstat(mapped->posix.c_str(), &st) == 0) return mapped->stored;
   }
-  std::string base;
-  std::vector<std::string> parts;
-  if (!Split(windows_path, &base, &parts)) return "";
+  SplitPath split;
+  if (!Split(windows_path, &split)) return "";
   std::string posix;
   if (!Map(windows_path, false, &posix, nullptr)) return "";
   // The Windows spelling of the folder the path starts from.
   std::string stored;
-  if (OnDrive(windows_path)) {
-    stored = DriveName(windows_path);
-  } else if (!windows_path.empty() && IsSeparator(windows_path[0])) {
-    stored = std::string(1, CurrentDrive()) + ":";
-  } else {
-    stored = ToWindows(base);
+  if (split.relative) {
+    stored = ToWindows(split.base);
     if (!stored.empty() && stored.back() == '\\') stored.pop_back();
+  } else if (OnDrive(windows_path)) {
+    stored = DriveName(windows_path);
+  } else {
+    stored = std::string(1, CurrentDrive()) + ":";
   }
-  // The mapped path is `base` followed by the names as found on disk.
+  // The mapped path is the base followed by the names as found on disk.
   std::vector<std::string> names;
   SplitNormalized(
-      std::string_view(posix).substr(base.size()), [](char c) { return c == '/'; }, &names);
-  if (names.empty()) return stored + "\\";
+      std::string_view(posix).substr(split.base.size()), [](char c) { return c == '/'; }, &names);
+  // No name: the folder itself; a drive's root is "C:\".
+  if (names.empty()) return stored.size() == 2 ? stored + "\\" : stored;
   for (const std::string& name : names) {
     stored += '\\';
     stored += AnsiFromUtf8(name);

@@ -5,22 +5,31 @@
 // drive with no entry, or whose link leads nowhere, is missing: nothing on it
 // exists and nothing can be written to it.
 //
-// Components: "\" and "/" both separate. "." is dropped and ".." climbs one
-// folder (never above a drive's root), as Windows does before it touches the
-// disk. A component that does not exist with the exact letter case matches an
+// Components are read as Windows reads them before it touches the disk
+// (SplitWindowsNames, common/paths.h): "\" and "/" both separate, "." is
+// dropped and ".." climbs one folder (never above a drive's root), a name
+// before a separator loses one trailing dot, and the last name every trailing
+// dot and space, so "C:\Cluster\STATUS." and "C:\Cluster\STATUS " are
+// "C:\Cluster\STATUS" as under Wine. A path that ends with a separator names
+// a folder: its POSIX path keeps a "/" at the end, so no file is found or made
+// there. A component that does not exist with the exact letter case matches an
 // existing entry that differs only in case (compared in Windows-1252 with
 // Windows' case folding); when several do, the one first in byte order wins.
 // A component that matches nothing keeps the name as given, so a new file gets
 // exactly that name.
 //
-// Names without a drive:
+// A path whose file name is a reserved device name ("C:\Cluster\NUL",
+// "COM1", "LPT1.log"; NamesReservedDevice) reaches a device under Wine, in
+// every folder: it has no place on Linux, and nothing is found or made.
+//
+// Names without a drive root:
 // - "\x" is on the drive of the current directory, from that drive's root
 //   (as on Windows).
-// - "E:STATUS" is taken as "E:\STATUS": a process here has no remembered
-//   current directory per drive, and the cluster's names are all meant from a
-//   drive's root.
+// - "E:STATUS" is relative to the current directory when that is on drive E:,
+//   else it starts from E:'s root, as Wine resolves it for a process without a
+//   remembered folder per drive (none here has one).
 // - "STATUS" and "sub\x" are relative to the current directory; ".." may
-//   leave it.
+//   leave it, but not climb above its drive's root.
 // - UNC names ("\\server\share\x") have no place in a Wine prefix: missing.
 //
 // The other way, a POSIX path becomes a Windows path on the drive whose folder
@@ -87,15 +96,19 @@ class WinePaths {
 
   // The Windows path (Windows-1252) for a POSIX path (UTF-8), absolute or
   // relative to the current directory. Symbolic links are resolved; a part
-  // that does not exist yet is kept as written.
+  // that does not exist yet is kept as written. A name that Windows cannot
+  // open as such ("x.", "x ", "con") is kept too, though the path then does
+  // not lead back to that file (nor does it under Wine).
   std::string ToWindows(std::string_view posix_path) const;
   // ToWindows for a path known to be absolute with every link resolved
   // already (what /proc/self/exe gives): it is not resolved again.
   std::string ToWindowsResolved(std::string_view real_path) const;
 
   // The Windows path in its one spelling (see Platform::StoredPath): the
-  // drive letter in upper case, "." and ".." resolved, and each name that
-  // exists as stored on disk. "" where ToPosix is false.
+  // drive letter in upper case, the names normalised as Windows reads them
+  // (so "C:\Cluster\STATUS." is spelled "C:\Cluster\STATUS"), a trailing
+  // separator dropped, and each name that exists as stored on disk. "" where
+  // ToPosix is false.
   std::string StoredWindowsPath(std::string_view windows_path) const;
 
   // The folder of drive `letter` (any case) as a path that leads to it, not
@@ -118,10 +131,15 @@ class WinePaths {
   const std::string& RealDriveFolder(char lower) const;
   // The drive letter (upper case) of the current directory.
   char CurrentDrive() const;
-  // The folder a Windows path starts from and its names (Windows-1252), "."
-  // and ".." already applied; false when the path has no place on Linux.
-  bool Split(std::string_view windows_path, std::string* base,
-             std::vector<std::string>* parts) const;
+  // A Windows path taken apart: the folder it starts from and its names.
+  struct SplitPath {
+    std::string base;                // POSIX folder the names start from
+    std::vector<std::string> parts;  // names (Windows-1252), normalised
+    bool folder = false;             // ends with a separator: names a folder
+    bool relative = false;           // `base` is the current directory
+  };
+  // Takes a Windows path apart; false when it has no place on Linux.
+  bool Split(std::string_view windows_path, SplitPath* split) const;
 
   // The POSIX path with every name as given, without looking at the disk
   // beyond the drive. False where ToPosix is false.
@@ -150,7 +168,7 @@ class WinePaths {
   bool MapAsGiven(std::string_view windows_path, Mapped* mapped) const;
   mutable std::array<Mapped, 16> as_given_;
   mutable size_t next_as_given_ = 0;
-  // The remembered mapping of a path that starts from a drive letter, made
+  // The remembered mapping of a path that starts from a drive's root, made
   // when missing; nullptr for other paths and for one with no place on
   // Linux. Valid until the next call.
   const Mapped* MappedOnDrive(std::string_view windows_path) const;

@@ -65,19 +65,68 @@ TEST_F(WinePathsTest, MapsDrivesAndMatchesComponentsWithoutRegardToCase) {
       {"C:\\caf\xE9\\X", c + "/CAF\xC3\x89/x"},                 // é matches É
       {"C:\\Cluster\\..\\.\\FileLoc", c + "/FileLoc"},
       {"C:\\..\\..\\FileLoc", c + "/FileLoc"},  // never above the root
-      {"C:\\Cluster\\\\STATUS\\", c + "/Cluster/STATUS"},
+      {"C:\\Cluster\\\\STATUS", c + "/Cluster/STATUS"},
       {"C:\\", c},
       {"C:", c},
-      {"C:FileLoc", c + "/FileLoc"},  // drive-relative: from the root
+      {"C:FileLoc", c + "/FileLoc"},  // drive-relative, not the current drive: from the root
       {"D:\\DATA", d + "/data"},
       {"Z:\\tmp", "/tmp"},  // Z: without entry is the root
-      {"z:", "/"},
+      {"z:\\", "/"},
       {"E:\\x", "(missing)"},  // dangling link
       {"F:\\x", "(missing)"},  // no entry
       {"\\\\server\\share\\x", "(missing)"},
       {std::string("C:\\File\0Loc", 12), "(missing)"},
   };
   for (const Case& k : cases) EXPECT_EQ(Posix(k.windows), k.posix) << k.windows;
+}
+
+// Each name leads where the Windows build under Wine 8 goes with it (see
+// tests/wine/side_by_side_test.sh), even where a Linux program once made a
+// file of the name as written.
+TEST_F(WinePathsTest, NamesAreReadAsWindowsReadsThem) {
+  prefix_.WriteFile("C:\\Cluster\\STATUS.", "");  // made by a Linux program
+  prefix_.WriteFile("C:\\Clu ster \\x", "");
+  prefix_.MakeFolder("C:\\Cluster\\Sub");
+  const std::string c = prefix_.via_c();
+  struct Case {
+    std::string windows;
+    std::string posix;
+  } cases[] = {
+      {"C:\\Cluster\\STATUS.", c + "/Cluster/STATUS"},
+      {"C:\\Cluster\\STATUS ", c + "/Cluster/STATUS"},
+      {"C:\\Cluster\\STATUS. .", c + "/Cluster/STATUS"},
+      {"c:\\cluster.\\status. ", c + "/Cluster/STATUS"},
+      {"C:\\Cluster\\New. ", c + "/Cluster/New"},  // a new file gets the name Windows reads
+      {"C:\\Clu ster \\x", c + "/Clu ster /x"},    // a folder keeps its spaces
+      {"C:\\Clu ster\\x", c + "/Clu ster/x"},
+      {"C:\\Cluster\\Sub..\\x", c + "/Cluster/Sub./x"},  // one dot only
+      {"C:\\Cluster\\...", c + "/Cluster/"},             // the folder: no file there
+      {"C:\\Cluster\\STATUS\\", c + "/Cluster/STATUS/"},
+      {"C:\\Cluster\\...\\x", "(missing)"},  // leaves a name "..", which Windows refuses
+      {"C:\\Cluster\\....\\x", c + "/Cluster/.../x"},
+      {"C:\\Cluster\\con", "(missing)"},  // reserved device names
+      {"C:\\Cluster\\con\\.", "(missing)"},
+      {"C:\\Cluster\\con\\x", c + "/Cluster/con/x"},  // a folder of that name is a folder
+      {"CON", "(missing)"},
+      {"nul.txt", "(missing)"},
+      {"COM1", "(missing)"},
+      {"LPT1.log", "(missing)"},
+      {"AUX .txt", "(missing)"},
+      {"C:lpt9", "(missing)"},
+      {"\\\\.\\COM1", "(missing)"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(Posix(k.windows), k.posix) << k.windows;
+}
+
+TEST_F(WinePathsTest, EverySpellingOfANameHasOneStoredPath) {
+  prefix_.WriteFile("C:\\Cluster\\STATUS.", "");  // never what a spelling leads to
+  for (const char* spelling : {"C:\\Cluster\\STATUS", "C:\\Cluster\\STATUS.", "c:/cluster/status ",
+                               "C:\\cluster.\\Status. .", "C:\\Cluster\\x\\..\\STATUS"}) {
+    EXPECT_EQ(paths_.StoredWindowsPath(spelling), "C:\\Cluster\\STATUS") << spelling;
+  }
+  EXPECT_EQ(paths_.StoredWindowsPath("C:\\Cluster\\New. "), "C:\\Cluster\\New");
+  EXPECT_EQ(paths_.StoredWindowsPath("C:\\Cluster\\..."), "C:\\Cluster");
+  EXPECT_EQ(paths_.StoredWindowsPath("C:\\Cluster\\NUL"), "");
 }
 
 TEST_F(WinePathsTest, AttemptsThePathAsGivenThenWithNamesMatchedWithoutRegardToCase) {
@@ -175,6 +224,40 @@ TEST_F(WinePathsTest, NamesWithoutDriveStartFromTheCurrentDirectory) {
       {"/cluster/status", prefix_.via_c() + "/Cluster/STATUS"},
   };
   for (const Case& k : cases) EXPECT_EQ(Posix(k.windows), k.posix) << k.windows;
+}
+
+// "C:NAME" is relative to the current directory when that is on drive C:,
+// and else starts from C:'s root, as under Wine; ".." never climbs above the
+// current drive's root.
+TEST_F(WinePathsTest, DriveRelativeNamesFollowTheCurrentDirectoryOnItsDrive) {
+  const std::string cwd = prefix_.drive_c() + "/Cluster";
+  const std::string d = prefix_.prefix() + "/dosdevices/d:";
+  {
+    InDirectory here(cwd);
+    struct Case {
+      std::string windows;
+      std::string posix;
+      std::string stored;
+    } cases[] = {
+        {"C:STATUS", cwd + "/STATUS", "C:\\Cluster\\STATUS"},
+        {"c:status.", cwd + "/STATUS", "C:\\Cluster\\STATUS"},
+        {"C:", cwd, "C:\\Cluster"},
+        {"C:..\\FileLoc", prefix_.drive_c() + "/FileLoc", "C:\\FileLoc"},
+        {"C:..\\..\\..\\FileLoc", prefix_.drive_c() + "/FileLoc", "C:\\FileLoc"},
+        {"..\\..\\..\\FileLoc", prefix_.drive_c() + "/FileLoc", "C:\\FileLoc"},
+        {"C:\\FileLoc", prefix_.via_c() + "/FileLoc", "C:\\FileLoc"},
+        {"D:data", d + "/data", "D:\\data"},  // another drive: from its root
+    };
+    for (const Case& k : cases) {
+      EXPECT_EQ(Posix(k.windows), k.posix) << k.windows;
+      EXPECT_EQ(paths_.StoredWindowsPath(k.windows), k.stored) << k.windows;
+    }
+  }
+  InDirectory elsewhere(prefix_.prefix() + "/other");  // on drive D:
+  EXPECT_EQ(Posix("C:STATUS"), prefix_.via_c() + "/STATUS");
+  EXPECT_EQ(Posix("C:Cluster\\status"), prefix_.via_c() + "/Cluster/STATUS");
+  EXPECT_EQ(Posix("D:data"), prefix_.prefix() + "/other/data");
+  EXPECT_EQ(paths_.StoredWindowsPath("C:cluster\\status"), "C:\\Cluster\\STATUS");
 }
 
 TEST_F(WinePathsTest, RootedNameOutsideEveryDriveIsOnZ) {

@@ -280,16 +280,52 @@ TEST_F(Win32FilesTest, StatTellsFilesApartAndStoredPathIsOneSpelling) {
   std::string slashed = dir_ + "/./race";
   std::replace(slashed.begin(), slashed.end(), '\\', '/');
   for (const std::string& spelling :
-       {PathOf("race"), PathOf(".\\RACE"), dir_ + "\\\\Race", slashed,
+       {PathOf("race"), PathOf(".\\RACE"), dir_ + "\\\\Race", slashed, PathOf("race. ."),
         std::string(1, static_cast<char>(dir_[0] | 0x20)) + dir_.substr(1) + "\\race"}) {
     EXPECT_EQ(platform_->StoredPath(spelling), stored) << spelling;
   }
   EXPECT_EQ(platform_->StoredPath(PathOf("Missing")).substr(stored.size() - 4), "Missing");
+  // "...\" leaves a name ".." that no file can have: no spelling, and no
+  // file made above the folder either.
+  EXPECT_EQ(platform_->StoredPath(PathOf("...\\RACE")), "");
+  EXPECT_FALSE(Written(platform_->Append(PathOf("...\\Above"), "x")));
+  EXPECT_FALSE(platform_->FileExists(dir_ + "\\..\\Above"));
 }
 
 TEST_F(Win32FilesTest, AppendRefusesAFolder) {
   ASSERT_TRUE(CreateDirectoryW(AnsiToWide(PathOf("Folder")).c_str(), nullptr));
   EXPECT_EQ(platform_->Append(PathOf("Folder"), "x\r\n"), AppendResult::kNotAFile);
+}
+
+// A reserved device name would open the device (NUL swallows what is
+// written, a serial port or the console can block for ever): every file
+// operation refuses it at once, and nothing is made, read or removed.
+TEST_F(Win32FilesTest, DeviceNamesAreNoFilesForAnyOperation) {
+  const std::string bank = PathOf("STATUS");
+  ASSERT_TRUE(Written(platform_->Append(bank, "a=1\r\n")));
+  for (const std::string& device :
+       {PathOf("NUL"), PathOf("con"), PathOf("COM1"), PathOf("LPT1.log"), PathOf("AUX .txt"),
+        PathOf("con\\."), PathOf("CONIN$"), std::string("COM1"), std::string("aux"),
+        std::string("nul.txt"), std::string("\\\\.\\COM1")}) {
+    SCOPED_TRACE(device);
+    FileInfo info;
+    std::string contents;
+    EXPECT_FALSE(platform_->FileExists(device));
+    EXPECT_EQ(platform_->StoredName(device), "");
+    EXPECT_FALSE(platform_->Stat(device, &info));
+    EXPECT_EQ(platform_->StoredPath(device), "");
+    EXPECT_FALSE(platform_->ReadAll(device, &contents));
+    EXPECT_EQ(platform_->Append(device, "x\r\n"), AppendResult::kNotAFile);
+    EXPECT_EQ(platform_->OpenForUpdate(device), nullptr);
+    EXPECT_EQ(platform_->CreateExclusive(device), CreateResult::kFailed);
+    EXPECT_FALSE(platform_->MoveReplacing(bank, device));
+    EXPECT_FALSE(platform_->MoveReplacing(device, PathOf("Other")));
+    EXPECT_EQ(platform_->MoveNoReplace(bank, device), MoveResult::kFailed);
+    EXPECT_EQ(platform_->WriteNewFile(device, "x", bank), MoveResult::kFailed);
+    EXPECT_FALSE(platform_->RemoveFile(device));
+  }
+  EXPECT_EQ(Contents(bank), "a=1\r\n");
+  EXPECT_EQ(platform_->ListFolder(dir_), std::vector<std::string>{"STATUS"});
 }
 
 TEST_F(Win32FilesTest, OpenForUpdateReadsAndWritesBytesInPlace) {

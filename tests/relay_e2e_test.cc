@@ -238,6 +238,8 @@ TEST_F(RelayEndToEndTest, APoInputThatCannotTakeTheEntryFailsTheRunAndSaysWhy) {
        "!!! Append to [C:\\Cluster\\Pipe] refused: it is not a file."},
       {"a folder", "C:\\Cluster\\Folder",
        "!!! Append to [C:\\Cluster\\Folder] refused: it is not a file."},
+      {"a device", "C:\\Cluster\\COM1",
+       "!!! Append to [C:\\Cluster\\COM1] refused: it is not a file."},
       {"a full disk", "C:\\Full\\PO.in",
        "!!! Append to [C:\\Full\\PO.in] failed. The file is as it was."},
   };
@@ -264,9 +266,29 @@ TEST_F(RelayEndToEndTest, APoInputThatCannotTakeTheEntryFailsTheRunAndSaysWhy) {
     EXPECT_NE(log.find(c.log), std::string::npos) << log;
     EXPECT_EQ(Status("Kesta running"), "No");
   }
+  EXPECT_FALSE(cluster.Exists("C:\\Cluster\\COM1"));
   if (disk.mounted()) {
     EXPECT_TRUE(cluster.ReadFile("C:\\Full\\PO.in") == earlier) << "the PO input was changed";
   }
+}
+
+// Under Wine "C:\Cluster\NUL" is the null device: no registration could ever
+// be read back there. Kesta goes on unregistered, forwards the command, and
+// its log says once why the STATUS databank was never touched.
+TEST_F(RelayEndToEndTest, AStatusDatabankNamedAsADeviceIsRefusedAndTheLogSaysWhy) {
+  cluster.WriteDatabank(kFileLoc, {{"Temporary path", kTempFolder},
+                                   {"STATUS", "C:\\Cluster\\NUL"},
+                                   {"ZELC PO Input", kPoInput}});
+  EXPECT_EQ(RunKesta({"zel://open x"}), 0);
+  const std::string log = cluster.ReadFile("C:\\Cluster\\Database_IO.log");
+  const std::string refusal = "| !!! [C:\\Cluster\\NUL] names a device, not a databank file.";
+  const size_t at = log.find(refusal);
+  EXPECT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find(refusal, at + 1), std::string::npos) << log;
+  EXPECT_FALSE(cluster.Exists("C:\\Cluster\\NUL"));
+  std::vector<VezEntry> entries = PoEntries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].lines.back(), "DO open x");
 }
 
 }  // namespace
