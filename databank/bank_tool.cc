@@ -146,18 +146,36 @@ int List(Platform& platform, const std::string& name) {
 
 int Locks(Platform& platform) {
   DatabankStore store(platform);
-  store.ResolveDatabankPath(kFileLocationDatabank);  // runs the set-up, which finds TempDir
-  const std::string& temp_dir = store.TempDir();
-  std::string text = "Swap files in " + temp_dir + " (time-out " +
-                     std::to_string(kSwapTimeoutMs / 1000) + " s):\n";
-  const std::vector<SwapFile> swaps = FindSwapFiles(platform, temp_dir);
+  const std::string folder = store.SwapFolder();  // the set-up finds TempDir
+  std::string text =
+      "Swap files in " + folder + " (time-out " + std::to_string(kSwapTimeoutMs / 1000) + " s):\n";
+  if (folder != store.TempDir()) {
+    text += "  (\"Temporary path\" " + store.TempDir() +
+            " is relative: read against the program's folder)\n";
+  }
+  const std::vector<SwapFile> swaps = FindSwapFiles(platform, folder);
   if (swaps.empty()) text += "  none\n";
   for (const SwapFile& swap : swaps) {
-    text += "  " + swap.name + "  locks " + swap.folder_part + "\\" + swap.file_part + "  ";
-    text += swap.size == 0 ? std::string("empty lock")
-                           : std::to_string(swap.size) + " bytes of a databank being rewritten";
-    text += "  " + std::to_string(swap.age_seconds) + " s old";
-    text += swap.timed_out ? "  PAST THE TIME-OUT\n" : "\n";
+    const std::string databank = swap.folder_part + "\\" + swap.file_part;
+    text += "  " + swap.name + "  ";
+    switch (swap.kind) {
+      case SwapFileKind::kLock:
+        text += "locks " + databank + "  ";
+        text += swap.size == 0 ? std::string("empty lock")
+                               : std::to_string(swap.size) + " bytes of a databank being rewritten";
+        text += "  " + std::to_string(swap.age_seconds) + " s old";
+        text += swap.timed_out ? "  PAST THE TIME-OUT\n" : "\n";
+        break;
+      case SwapFileKind::kMark:
+        text += "marks its swap file as holding " +
+                (swap.databank.empty() ? databank : swap.databank) + "\n";
+        break;
+      case SwapFileKind::kSetAside:
+        text += std::to_string(swap.size) + " bytes set aside from a stale swap file of " +
+                databank + ": they could not be told to be that databank's, or not merged " +
+                "into it (the I/O log says which)\n";
+        break;
+    }
   }
   platform.WriteStdout(text);
   return 0;

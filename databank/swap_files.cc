@@ -5,6 +5,7 @@
 
 #include "common/clock.h"
 #include "common/text.h"
+#include "databank/owner_marks.h"
 #include "databank/swap_lock.h"
 
 namespace zel {
@@ -39,6 +40,30 @@ LocalTime LocalTimeOfStamp(int64_t modified_seconds) {
   return t;
 }
 
+namespace {
+
+// The swap file's name in a mark's or a set-aside file's name; "" when it is
+// neither.
+std::string SwapNameIn(const std::string& name, SwapFileKind* kind) {
+  constexpr char kAside[] = ".RECOVERED";
+  constexpr size_t kAsideLength = sizeof kAside - 1;
+  const size_t tmp = AnsiUpper(name).find(".TMP.");
+  if (tmp == std::string::npos) return "";
+  const std::string swap = name.substr(0, tmp + 4);
+  if (name.size() > kAsideLength &&
+      EqualsIgnoreCase(name.substr(name.size() - kAsideLength), kAside)) {
+    *kind = SwapFileKind::kSetAside;
+    return swap;
+  }
+  if (IsOwnerMarkOf(name, swap)) {
+    *kind = SwapFileKind::kMark;
+    return swap;
+  }
+  return "";
+}
+
+}  // namespace
+
 std::vector<SwapFile> FindSwapFiles(Platform& platform, const std::string& temp_dir) {
   std::vector<SwapFile> found;
   std::vector<std::string> names = platform.ListFolder(temp_dir);
@@ -49,7 +74,17 @@ std::vector<SwapFile> FindSwapFiles(Platform& platform, const std::string& temp_
   for (const std::string& name : names) {
     SwapFile swap;
     swap.name = name;
-    if (!ParseSwapFileName(name, &swap.folder_part, &swap.file_part)) continue;
+    std::string swap_name = name;
+    if (!ParseSwapFileName(name, &swap.folder_part, &swap.file_part)) {
+      swap_name = SwapNameIn(name, &swap.kind);
+      if (swap_name.empty() || !ParseSwapFileName(swap_name, &swap.folder_part, &swap.file_part)) {
+        continue;
+      }
+    }
+    if (swap.kind == SwapFileKind::kMark) {
+      std::string text;
+      if (platform.ReadAll(folder + name, &text)) swap.databank = text.substr(0, text.find('\r'));
+    }
     FileInfo info;
     if (!platform.Stat(folder + name, &info)) continue;
     swap.size = info.size;

@@ -75,6 +75,25 @@ TEST(FindSwapFilesTest, ReportsSizeAgeAndTimeOutByThePlatformClock) {
   EXPECT_TRUE(FindSwapFiles(platform, "C:\\Temp").empty());
 }
 
+TEST(FindSwapFilesTest, ListsMarksAndSetAsideContentsBesideTheirSwapFiles) {
+  BankSandbox sandbox;
+  sandbox.WriteSwapOf("C:\\Cluster\\STATUS", "C:\\Temp\\DSP.Cluster.STATUS.TMP", "a=1\r\n");
+  sandbox.Write("C:\\Temp\\DSP.Cluster.RACE.TMP.RECOVERED", "b=2\r\n");
+  sandbox.Write("C:\\Temp\\DSP.Cluster.RACE.TMP.12072026-145502.RECOVERED", "c=3\r\n");
+  sandbox.Write("C:\\Temp\\DSP.Cluster.RACE.TMP.notes", "neither");
+  const std::vector<SwapFile> found = FindSwapFiles(sandbox.platform(), "C:\\Temp");
+  ASSERT_EQ(found.size(), 4u);
+  EXPECT_EQ(found[0].kind, SwapFileKind::kSetAside);
+  EXPECT_EQ(found[0].file_part, "RACE");
+  EXPECT_EQ(found[0].size, 5);
+  EXPECT_EQ(found[1].kind, SwapFileKind::kSetAside);
+  EXPECT_EQ(found[2].kind, SwapFileKind::kLock);
+  EXPECT_EQ(found[2].name, "DSP.Cluster.STATUS.TMP");
+  EXPECT_EQ(found[3].kind, SwapFileKind::kMark);
+  EXPECT_EQ(found[3].databank, "C:\\Cluster\\STATUS");
+  EXPECT_EQ(found[3].file_part, "STATUS");
+}
+
 TEST(FindSwapFilesTest, LeavesOutALockReleasedWhileLooking) {
   BankSandbox sandbox;
   sandbox.Write("C:\\Temp\\DSP.Cluster.STATUS.TMP", "");
