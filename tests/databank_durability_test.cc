@@ -399,5 +399,52 @@ TEST_F(DatabankDurabilityTest, APipeIsNoDatabankAndNothingWaitsForIt) {
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
+TEST_F(DatabankDurabilityTest, ARewriteSyncsItsNewFileBeforeItTakesTheNameAndTheFolderAfter) {
+  if (FindInPath("strace").empty()) GTEST_SKIP() << "strace is not installed";
+  Reset();
+  const std::string trace = cluster.prefix() + "/sync-trace.txt";
+  ASSERT_EQ(
+      WaitForExit(StartTraced({"-o", trace, "-e", "trace=fsync,fdatasync,linkat,rename,unlink"},
+                              {"set", kBank, "k", "a value longer than the room"}),
+                  kBoundSeconds),
+      0);
+  std::vector<std::string> calls;
+  std::ifstream in(trace);
+  for (std::string line; std::getline(in, line);) calls.push_back(line);
+  auto find = [&](const std::string& call, const std::string& ending, size_t from) {
+    for (size_t i = from; i < calls.size(); ++i) {
+      if (calls[i].find(call + "(") != std::string::npos &&
+          calls[i].find(ending) != std::string::npos) {
+        return i;
+      }
+    }
+    return calls.size();
+  };
+  const size_t moved = find("rename", "DSP.Cluster.Crash.TMP\")", 0);
+  const size_t linked = find("linkat", "Cluster/Crash\"", moved);
+  const size_t released = find("unlink", "DSP.Cluster.Crash.TMP\")", linked);
+  ASSERT_LT(released, calls.size()) << trace;
+  // The new file's data, then its name, then the folder, then the old copy
+  // goes.
+  EXPECT_LT(find("fsync", "", moved), linked);
+  EXPECT_LT(find("fsync", "", linked), released);
+}
+
+TEST_F(DatabankDurabilityTest, ADeviceOrAnEndlessFileIsNeverReadIn) {
+  // A name that leads to a device never ends reading; a file larger than any
+  // databank (sparse here) is not taken into memory. Either is refused at
+  // once, and left as it was.
+  const std::string huge = "C:\\Cluster\\Huge";
+  { std::ofstream make(cluster.HostPath(huge)); }
+  std::filesystem::resize_file(cluster.HostPath(huge), std::uintmax_t{300} << 20);
+  for (const std::string& name : {std::string("Z:\\dev\\zero"), huge}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(RunTool({"query", name, "k"}) <= 1, true) << ToolStderr();
+    EXPECT_NE(RunTool({"list", name}), 0);
+    EXPECT_NE(RunTool({"set", name, "k", "v"}), 0);
+  }
+  EXPECT_EQ(std::filesystem::file_size(cluster.HostPath(huge)), std::uintmax_t{300} << 20);
+}
+
 }  // namespace
 }  // namespace zel
