@@ -150,5 +150,28 @@ TEST_F(StoreSetupTest, SetUpReadsTheFileLocationDatabankFromItsSwapFileDuringARe
   EXPECT_FALSE(sandbox_.Exists(kFileLoc));  // found, so nothing stored
 }
 
+TEST_F(StoreSetupTest, ARelativeTemporaryPathIsReadAgainstTheProgramsFolderAndSaidSo) {
+  // Read against the working folder, two programs started from different
+  // folders would miss each other's locks.
+  sandbox_.Write(kFileLoc, "Temporary path=Locks\r\n");
+  sandbox_.MakeFolder("C:\\Cluster\\Locks");
+  DatabankStore store(platform());
+  std::vector<std::string> locks_seen;
+  platform().on_stat = [&](const std::string& path, FileInfo*) {
+    if (path.find("DSP.") != std::string::npos) locks_seen.push_back(path);
+  };
+  store.Set("C:\\Cluster\\STATUS", "k", "v");
+  ASSERT_FALSE(locks_seen.empty());
+  for (const std::string& lock : locks_seen) {
+    EXPECT_EQ(lock, "C:\\Cluster\\Locks\\DSP.Cluster.STATUS.TMP");
+  }
+  EXPECT_EQ(store.TempDir(), "Locks");
+  EXPECT_EQ(store.SwapFolder(), "C:\\Cluster\\Locks");
+  EXPECT_NE(sandbox_.Read("C:\\Cluster\\Database_IO.log")
+                .find("!!! Temporary path [Locks] is relative; swap files are made in "
+                      "[C:\\Cluster\\Locks]."),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace zel

@@ -4,8 +4,10 @@
 // environment, the program's own location, process start, the clock, the
 // message pump and the message box. One implementation per operating system
 // is picked by the build (platform_posix.cc, platform_win32.cc); tests wrap the
-// native one in `TestPlatform` (test_platform.h) to fake the clock and the
-// environment and to make any operation fail.
+// native one in `TestPlatform` (test_platform.h) to fake the clock, the
+// environment, process starts and message boxes, and to make file
+// operations, process starts, environment look-ups and warnings fail (the
+// clock, the arguments, the console and the window cannot).
 //
 // Conventions shared by every implementation:
 // - Text is 8-bit, in the ANSI code page (Windows-1252 on Linux): one byte per
