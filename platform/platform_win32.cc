@@ -5,6 +5,10 @@
 // holds the same ANSI bytes whichever build wrote it. Every file is opened
 // with all three share modes, so that other cluster programs can read, append
 // to, rename and delete a file while this process has it open.
+//
+// Sleeps and the waits of a FileWatch (ReadDirectoryChangesW on the file's
+// folder, win32_file_watch.h) are made by the window (win32_window.h): a
+// close request ends them, and a wait that processes messages wakes for them.
 #include <windows.h>
 // shellapi.h needs windows.h before it.
 #include <shellapi.h>
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/win32_file_watch.h"
 #include "platform/win32_text.h"
 #include "platform/win32_window.h"
 
@@ -346,6 +351,10 @@ class Win32Platform : public Platform {
     return names;
   }
 
+  std::unique_ptr<FileWatch> WatchFile(const std::string& path) override {
+    return WatchWin32File(window_, path);
+  }
+
   // ---- Process -----------------------------------------------------------
   std::string CommandText() override {
     const wchar_t* line = GetCommandLineW();
@@ -442,7 +451,11 @@ class Win32Platform : public Platform {
   }
 
   void SleepMs(int milliseconds) override {
-    Sleep(milliseconds > 0 ? static_cast<DWORD>(milliseconds) : 0);
+    if (milliseconds <= 0) {
+      Sleep(0);
+      return;
+    }
+    window_.Wait(nullptr, milliseconds, WaitMessages::kIgnore);
   }
 
   // ---- User interface ----------------------------------------------------
