@@ -12,12 +12,15 @@
 namespace zel {
 namespace {
 
-// What changes a file's contents or puts another file in its place: a write
-// (in place or appended), a file created or renamed onto the name, a file
-// linked into place, new times or permissions. Its removal is left out: a
+// What changes a file's contents or puts another file in its place: a writer
+// that closes the file after writing (in place or appended; each of the
+// cluster's writes opens, writes and closes), a file created, renamed or
+// linked onto the name, new times or permissions. A write is seen once it is
+// whole, not at each of its pieces; a writer that keeps the file open is
+// seen by the caller's next bounded look. The file's removal is left out: a
 // reader finds nothing new until a file of the name is there again.
 constexpr uint32_t kChangeEvents =
-    IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO | IN_ATTRIB | IN_ONLYDIR;
+    IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO | IN_ATTRIB | IN_ONLYDIR;
 
 class PosixFileWatch : public FileWatch {
  public:
