@@ -14,7 +14,10 @@
 //   or at once when one came before them (posix_close_signals.h), so a wait
 //   reaches its next PumpMessages at once; any other signal does not shorten
 //   them.
-// - A FileWatch is inotify on the file's folder (posix_file_watch.h).
+// - A FileWatch is inotify on the file's folder (posix_file_watch.h). The
+//   instance of a watch that is gone stays open, empty, until the next one
+//   goes or the process ends: closing it at once would hold the caller for
+//   the kernel's release of its marks.
 // - The message box writes its title and text to stderr and returns as if OK
 //   were pressed.
 // - StartProcess ignores the show-window code: a Linux program has no window

@@ -22,6 +22,19 @@ namespace {
 constexpr uint32_t kChangeEvents =
     IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO | IN_ATTRIB | IN_ONLYDIR;
 
+// Closing an inotify instance waits until the kernel has let go of its
+// watches, an RCU grace period: milliseconds, tens on a busy machine, and
+// the registry goes on only once its watch is gone. So a watch's marks are
+// removed at once, which lets the kernel release them in the background, and
+// its instance, empty now, is closed later: when the next one is retired, or
+// at the process's end. (Watches are made and dropped on one thread.)
+int retired_instance = -1;
+
+void Retire(int instance) {
+  if (retired_instance >= 0) close(retired_instance);
+  retired_instance = instance;
+}
+
 class PosixFileWatch : public FileWatch {
  public:
   explicit PosixFileWatch(const std::vector<WatchedFile>& files)
@@ -81,7 +94,9 @@ class PosixFileWatch : public FileWatch {
   }
 
   void StopWatching() {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ < 0) return;
+    for (const Watched& watched : watched_) inotify_rm_watch(fd_, watched.wd);
+    Retire(fd_);
     fd_ = -1;
   }
 
