@@ -2,10 +2,11 @@
 //
 // Every subsystem talks to the machine only through `Platform`: files,
 // environment, the program's own location, process start, the clock, the
-// message pump and the message box. One implementation per operating system
-// is picked by the build (platform_posix.cc, platform_win32.cc); tests wrap the
-// native one in `TestPlatform` (test_platform.h) to fake the clock, the
-// environment, process starts and message boxes, and to make file
+// message pump and the message box, and watches on files' changes. One
+// implementation per operating system is picked by the build
+// (platform_posix.cc, platform_win32.cc); tests wrap the native one in
+// `TestPlatform` (test_platform.h) to fake the clock, the environment,
+// process starts, message boxes and file changes, and to make file
 // operations, process starts, environment look-ups and warnings fail (the
 // clock, the arguments, the console and the window cannot).
 //
@@ -24,8 +25,8 @@
 //   operation on it fails at once, Append with kNotAFile, and nothing is
 //   made, opened or removed.
 // - Nothing stays open between calls: every file operation opens, acts and
-//   closes, except the handle returned by OpenForUpdate, which closes when it
-//   is destroyed.
+//   closes, except the handle returned by OpenForUpdate and the watch returned
+//   by WatchFile, which close when they are destroyed.
 // - Failures are reported by return value, never by exception.
 #ifndef ZEL_PLATFORM_PLATFORM_H_
 #define ZEL_PLATFORM_PLATFORM_H_
@@ -114,6 +115,38 @@ class UpdateFile {
   virtual bool Write(uint64_t offset, std::string_view data) = 0;
 };
 
+// Whether messages end a wait, so that the caller can process them.
+enum class WaitMessages {
+  kWake,    // a message that arrives ends the wait
+  kIgnore,  // messages wait until the caller processes them
+};
+
+// What ended a wait on a FileWatch.
+enum class WakeReason {
+  kChanged,         // the file was changed
+  kMessages,        // messages arrived (only for WaitMessages::kWake)
+  kBound,           // the time given is up
+  kCloseRequested,  // a close request came, during the wait or before it
+};
+
+// Tells when a file is changed, by any process: written in place, appended
+// to, or a file of its name created, renamed or linked into place (as a
+// databank rewrite does). The watch is set on the file's folder; changes to
+// the other files there do not wake it. A change made while nobody waits is
+// kept: the next wait ends at once, one wake for all such changes. Where the
+// folder cannot be watched (it does not exist, the system has no watch left)
+// the watch reports no change at all, and a file system that is not told of
+// every change (a network drive) can leave a change unreported: a caller that
+// must see every change looks at the file again when a bounded wait ends.
+class FileWatch {
+ public:
+  virtual ~FileWatch() = default;
+  // Waits until the file changes, `bound_ms` milliseconds have passed, a
+  // close request comes (as for SleepMs), or, with WaitMessages::kWake,
+  // messages arrive for the caller to process.
+  virtual WakeReason Wait(int bound_ms, WaitMessages messages) = 0;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -183,6 +216,10 @@ class Platform {
   // The names of the files (not folders) in `folder`, as stored on disk, in
   // no particular order; empty when the folder cannot be read.
   virtual std::vector<std::string> ListFolder(const std::string& folder) = 0;
+  // Starts watching the file at `path` for changes (see FileWatch); the
+  // watch ends when the object is destroyed. Never null: a watch that cannot
+  // be set reports no change.
+  virtual std::unique_ptr<FileWatch> WatchFile(const std::string& path) = 0;
 
   // ---- Process -----------------------------------------------------------
   // The argument text of the command line: what follows the program's own
@@ -214,7 +251,11 @@ class Platform {
 
   // ---- Clock -------------------------------------------------------------
   virtual LocalTime Now() = 0;
-  // Pauses the calling thread; waits poll with short sleeps, never spin.
+  // Pauses the calling thread; waits poll with short sleeps, never spin. A
+  // close request (see SetCloseHandler) ends the sleep at once, also one that
+  // came before the sleep began, after the last PumpMessages. Each request
+  // cuts one sleep or FileWatch wait short: a loop that leaves it to a later
+  // PumpMessages goes on pausing.
   virtual void SleepMs(int milliseconds) = 0;
 
   // ---- User interface ----------------------------------------------------

@@ -10,14 +10,19 @@
 //   PumpMessages, as a window message would. Until then the signals keep
 //   their default effect, so a tool that never pumps can still be stopped;
 //   and a signal the process inherited as ignored stays ignored.
-// - SleepMs returns early when a close request arrives, so a wait reaches its
-//   next PumpMessages at once; any other signal does not shorten it.
+// - SleepMs and the waits of a FileWatch end when a close request arrives,
+//   or at once when one came before them (posix_close_signals.h), so a wait
+//   reaches its next PumpMessages at once; any other signal does not shorten
+//   them.
+// - A FileWatch is inotify on the file's folder (posix_file_watch.h). The
+//   instance of a watch that is gone stays open, empty, until the next one
+//   goes or the process ends: closing it at once would hold the caller for
+//   the kernel's release of its marks.
 // - The message box writes its title and text to stderr and returns as if OK
 //   were pressed.
 // - StartProcess ignores the show-window code: a Linux program has no window
 //   state to start in.
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -33,9 +38,11 @@
 #include "common/text.h"
 #include "platform/append_undo.h"
 #include "platform/platform.h"
+#include "platform/posix_close_signals.h"
 #include "platform/posix_codepage.h"
 #include "platform/posix_command_line.h"
 #include "platform/posix_detached_process.h"
+#include "platform/posix_file_watch.h"
 #include "platform/posix_folder_names.h"
 #include "platform/posix_wine_paths.h"
 
@@ -43,27 +50,6 @@ namespace zel {
 namespace {
 
 using Names = WinePaths::Names;
-
-volatile sig_atomic_t close_requested = 0;
-
-void OnCloseSignal(int) { close_requested = 1; }
-
-// Catches the close signals. A signal that the process was started with
-// ignored (SIGINT for a job started in the background by a script, SIGHUP
-// under nohup) stays ignored, as the one who started it asked.
-void InstallCloseSignals() {
-  struct sigaction action = {};
-  action.sa_handler = OnCloseSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
-    struct sigaction current;
-    if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
-      continue;
-    }
-    sigaction(signal_number, &action, nullptr);
-  }
-}
 
 // Makes the system call `call` again as long as it fails with EINTR (a
 // signal came before it did anything); returns its last result.
@@ -193,7 +179,7 @@ bool TakeAppendLock(int fd) {
   for (;;) {
     if (RetryOnEintr([&] { return fcntl(fd, F_SETLK, &lock); }) == 0) return true;
     if (errno != EACCES && errno != EAGAIN) return true;  // no locking here
-    if (waited_ms >= kAppendLockWaitMs || close_requested) return false;
+    if (waited_ms >= kAppendLockWaitMs || CloseRequested()) return false;
     PauseMs(pause_ms);
     waited_ms += pause_ms;
     pause_ms = pause_ms * 2 > kAppendLockMaxPauseMs ? kAppendLockMaxPauseMs : pause_ms * 2;
@@ -597,6 +583,16 @@ class PosixPlatform : public Platform {
     return names;
   }
 
+  std::unique_ptr<FileWatch> WatchFile(const std::string& path) override {
+    // The file's own folder, and where the name is a link, the folder of the
+    // file it leads to, which is the one written.
+    std::vector<WatchedFile> files;
+    AddWatchedFile(path, &files);
+    const std::string target = LinkTarget(path);
+    if (target != path) AddWatchedFile(target, &files);
+    return WatchPosixFiles(files);
+  }
+
   // ---- Process -----------------------------------------------------------
   std::string CommandText() override { return command_text_; }
   std::vector<std::string> Arguments() override { return arguments_; }
@@ -672,11 +668,7 @@ class PosixPlatform : public Platform {
 
   void SleepMs(int milliseconds) override {
     if (milliseconds <= 0) return;
-    struct timespec left;
-    left.tv_sec = milliseconds / 1000;
-    left.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
-    while (nanosleep(&left, &left) != 0 && errno == EINTR && !close_requested) {
-    }
+    WaitForInputOrClose(-1, milliseconds, [] { return false; });
   }
 
   // ---- User interface ----------------------------------------------------
@@ -686,14 +678,13 @@ class PosixPlatform : public Platform {
   void SetCloseHandler(std::function<void()> handler) override {
     close_handler_ = std::move(handler);
     if (close_handler_ && !signals_installed_) {
-      InstallCloseSignals();
+      CatchCloseSignals();
       signals_installed_ = true;
     }
   }
 
   void PumpMessages() override {
-    if (!close_requested || !close_handler_) return;
-    close_requested = 0;
+    if (!close_handler_ || !TakeCloseRequest()) return;
     close_handler_();
   }
 
@@ -727,6 +718,21 @@ class PosixPlatform : public Platform {
       return fd >= 0;
     });
     return fd;
+  }
+
+  // Adds the file at `windows_path` to `files`, by the POSIX path of its
+  // folder and its name; nothing when the folder does not exist.
+  void AddWatchedFile(const std::string& windows_path, std::vector<WatchedFile>* files) {
+    std::string folder = DirectoryPart(windows_path);
+    const std::string name = LastComponent(windows_path);
+    if (folder.empty() || name.empty()) return;
+    if (folder.back() == ':') folder += '\\';  // a file at the root of a drive
+    std::string posix;
+    const bool found = paths_.WithPosixPath(folder, &posix, [](const std::string& at, Names names) {
+      struct stat st;
+      return names != Names::kUnmatched && stat(at.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    });
+    if (found) files->push_back(WatchedFile{posix, name});
   }
 
   // The POSIX path of the program file named by `windows_path`; "" when

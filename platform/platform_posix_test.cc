@@ -13,11 +13,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 
 #include "platform/platform.h"
 #include "testing/host_prefix.h"
+#include "testing/processes.h"
 
 namespace zel {
 namespace {
@@ -236,9 +238,10 @@ class AppendLockTest : public PosixPlatformTest {
 };
 
 TEST_F(AppendLockTest, AppendWaitsWhileAWineAppenderHoldsTheLock) {
-  // The lock is let go well within the append's bound: it waited, then wrote
-  // under the lock.
-  HeldLockAppend outcome = AppendWhileHeld([](pid_t) { usleep(300 * 1000); });
+  // The lock is let go once the appender pauses between its tries, well
+  // within the append's bound: it waited, then wrote under the lock.
+  HeldLockAppend outcome = AppendWhileHeld(
+      [](pid_t appender) { ASSERT_TRUE(WaitUntil([&] { return Asleep(appender); }, 30)); });
   EXPECT_EQ(outcome.before_release, "");
   EXPECT_EQ(outcome.result, AppendResult::kWritten);
   EXPECT_EQ(ReadHostFile(DriveC("Cluster/PO.in")), "entry\r\n");
@@ -256,7 +259,7 @@ TEST_F(AppendLockTest, ALockHeldForEverDelaysTheAppendOnlyBrieflyAndACloseEndsTh
 
   // A close request (SIGTERM) ends the wait at once.
   HeldLockAppend closed = AppendWhileHeld([](pid_t appender) {
-    usleep(100 * 1000);
+    ASSERT_TRUE(WaitUntil([&] { return Asleep(appender); }, 30));  // in the wait
     kill(appender, SIGTERM);
     int status;
     while (waitpid(appender, &status, WNOHANG) == 0) usleep(10 * 1000);
@@ -541,22 +544,120 @@ TEST_F(PosixPlatformTest, SignalsStartedIgnoredStayIgnored) {
   signal(SIGHUP, SIG_DFL);
 }
 
-TEST_F(PosixPlatformTest, CloseSignalCutsASleepShort) {
-  platform_->SetCloseHandler([] {});
+// A close request ends the sleep or wait under way, or the next one when it
+// came before it (between a look at the request and the sleep is where a
+// request could otherwise go unseen until the sleep's end). Each request
+// ends one: the next sleeps on, and the request waits for PumpMessages.
+// Whether a sleep was cut short shows in the next wait: when the sleep did
+// not take the request, it is still there for that wait.
+TEST_F(PosixPlatformTest, ACloseRequestEndsOneSleepOrWait) {
+  prefix_.WriteFile("C:\\Cluster\\STATUS", "");
+  int closes = 0;
+  platform_->SetCloseHandler([&closes] { ++closes; });
+  auto watch = platform_->WatchFile("C:\\Cluster\\STATUS");
+  constexpr int kLong = 60000;  // a sleep that ran this long would fail the test
+
+  ASSERT_EQ(kill(getpid(), SIGTERM), 0);  // before the sleep
+  platform_->SleepMs(kLong);
+  EXPECT_EQ(watch->Wait(0, WaitMessages::kIgnore), WakeReason::kBound);
+  ASSERT_EQ(kill(getpid(), SIGINT), 0);  // before the wait
+  EXPECT_EQ(watch->Wait(kLong, WaitMessages::kIgnore), WakeReason::kCloseRequested);
+  EXPECT_EQ(watch->Wait(0, WaitMessages::kIgnore), WakeReason::kBound);
+  EXPECT_EQ(closes, 0);
+  platform_->PumpMessages();  // two signals, one request
+  EXPECT_EQ(closes, 1);
+
+  // During the sleep: another process sends it once this one sleeps.
   pid_t sender = fork();
   ASSERT_GE(sender, 0);
   if (sender == 0) {
-    usleep(100 * 1000);
-    kill(getppid(), SIGTERM);
+    const pid_t sleeper = getppid();
+    WaitUntil([sleeper] { return Asleep(sleeper); }, 30);
+    kill(sleeper, SIGTERM);
     _exit(0);
   }
-  struct timespec before, after;
-  clock_gettime(CLOCK_MONOTONIC, &before);
-  platform_->SleepMs(30000);
-  clock_gettime(CLOCK_MONOTONIC, &after);
-  waitpid(sender, nullptr, 0);
-  EXPECT_LT(after.tv_sec - before.tv_sec, 20);  // returned at the signal, not after 30 s
+  platform_->SleepMs(kLong);
+  EXPECT_EQ(WaitForExit(sender, 30), 0);
+  EXPECT_EQ(watch->Wait(0, WaitMessages::kIgnore), WakeReason::kBound);
   platform_->PumpMessages();
+  EXPECT_EQ(closes, 2);
+
+  // A request handled before the sleep does not end it.
+  ASSERT_EQ(kill(getpid(), SIGHUP), 0);
+  platform_->PumpMessages();
+  EXPECT_EQ(closes, 3);
+  EXPECT_EQ(watch->Wait(0, WaitMessages::kIgnore), WakeReason::kBound);
+}
+
+// Every way the cluster's programs write a databank, and a file of the name
+// made anew in other letters, wakes the watch, whichever process writes. A
+// change made before the wait is kept for it; several count as one.
+TEST_F(PosixPlatformTest, AWatchSeesEveryWriteOfItsFile) {
+  prefix_.WriteFile("C:\\Cluster\\STATUS", "ZELC running=No \r\n");
+  prefix_.WriteFile("C:\\Cluster\\Other", "x");
+  auto watch = platform_->WatchFile("C:\\cluster\\status");
+  Platform& p = *platform_;
+  struct Case {
+    const char* what;
+    std::function<void()> write;
+  };
+  const Case cases[] = {
+      {"an append", [&] { p.Append("C:\\Cluster\\STATUS", "Local ID=1\r\n"); }},
+      {"a write in place", [&] { p.OpenForUpdate("C:\\Cluster\\STATUS")->Write(13, "Yes"); }},
+      {"a rewrite: moved away, a new file linked in",
+       [&] {
+         p.MoveReplacing("C:\\Cluster\\STATUS", "C:\\Cluster\\DSP.TMP");
+         p.WriteNewFile("C:\\Cluster\\STATUS", "ZELC running=Yes\r\n", "C:\\Cluster\\DSP.TMP");
+       }},
+      {"another file renamed onto it",
+       [&] { p.MoveReplacing("C:\\Cluster\\DSP.TMP", "C:\\Cluster\\STATUS"); }},
+      {"a write by another process", [&] { prefix_.WriteFile("C:\\Cluster\\STATUS", "a=1\r\n"); }},
+      {"new times", [&] { utimensat(AT_FDCWD, DriveC("Cluster/STATUS").c_str(), nullptr, 0); }},
+      {"made anew in other letters",
+       [&] {
+         p.RemoveFile("C:\\Cluster\\STATUS");
+         prefix_.WriteFile("C:\\Cluster\\Status", "a=1\r\n");
+       }},
+      {"many writes",
+       [&] {
+         for (int i = 0; i < 100; ++i) p.Append("C:\\Cluster\\Status", "b=1\r\n");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.write();
+    EXPECT_EQ(watch->Wait(60000, WaitMessages::kIgnore), WakeReason::kChanged);
+    EXPECT_EQ(watch->Wait(0, WaitMessages::kIgnore), WakeReason::kBound);  // one wake for all
+  }
+
+  // Other files of the folder, and reading the file, do not wake it.
+  p.Append("C:\\Cluster\\Other", "y");
+  p.WriteNewFile("C:\\Cluster\\Third", "z", "");
+  std::string contents;
+  p.ReadAll("C:\\Cluster\\STATUS", &contents);
+  EXPECT_EQ(watch->Wait(0, WaitMessages::kIgnore), WakeReason::kBound);
+}
+
+// Where the name is a link, the file it leads to is the one written, in its
+// own folder: that folder is watched too.
+TEST_F(PosixPlatformTest, AWatchThroughALinkSeesTheFileItLeadsTo) {
+  prefix_.MakeFolder("C:\\Elsewhere");
+  prefix_.WriteFile("C:\\Elsewhere\\STATUS", "a=1\r\n");
+  ASSERT_EQ(symlink(DriveC("Elsewhere/STATUS").c_str(), DriveC("Cluster/STATUS").c_str()), 0);
+  auto watch = platform_->WatchFile("C:\\Cluster\\STATUS");
+  prefix_.WriteFile("C:\\Elsewhere\\STATUS", "a=2\r\n");
+  EXPECT_EQ(watch->Wait(60000, WaitMessages::kIgnore), WakeReason::kChanged);
+}
+
+// Where the folder cannot be watched, the watch reports nothing: its waits
+// run to their bound, or end on a close request.
+TEST_F(PosixPlatformTest, AWatchThatCannotBeSetReportsNothing) {
+  for (const char* path : {"C:\\NoFolder\\STATUS", "Q:\\STATUS", "STATUS", ""}) {
+    SCOPED_TRACE(path);
+    auto watch = platform_->WatchFile(path);
+    ASSERT_NE(watch, nullptr);
+    EXPECT_EQ(watch->Wait(1, WaitMessages::kWake), WakeReason::kBound);
+  }
 }
 
 TEST_F(PosixPlatformTest, WarningGoesToStandardError) {

@@ -11,6 +11,10 @@
 // ever (a serial port) or swallow what is written (NUL). Every file operation
 // refuses it at once, as the Linux build does, where such a name has no
 // place: a name reaches the same file, or the same refusal, from both.
+//
+// Sleeps and the waits of a FileWatch (ReadDirectoryChangesW on the file's
+// folder, win32_file_watch.h) are made by the window (win32_window.h): a
+// close request ends them, and a wait that processes messages wakes for them.
 #include <windows.h>
 // These need windows.h before them.
 #include <aclapi.h>
@@ -26,6 +30,7 @@
 #include "common/paths.h"
 #include "platform/append_undo.h"
 #include "platform/platform.h"
+#include "platform/win32_file_watch.h"
 #include "platform/win32_text.h"
 #include "platform/win32_window.h"
 
@@ -497,6 +502,10 @@ class Win32Platform : public Platform {
     return names;
   }
 
+  std::unique_ptr<FileWatch> WatchFile(const std::string& path) override {
+    return WatchWin32File(window_, path);
+  }
+
   // ---- Process -----------------------------------------------------------
   std::string CommandText() override {
     const wchar_t* line = GetCommandLineW();
@@ -593,7 +602,11 @@ class Win32Platform : public Platform {
   }
 
   void SleepMs(int milliseconds) override {
-    Sleep(milliseconds > 0 ? static_cast<DWORD>(milliseconds) : 0);
+    if (milliseconds <= 0) {
+      Sleep(0);
+      return;
+    }
+    window_.Wait(nullptr, milliseconds, WaitMessages::kIgnore);
   }
 
   // ---- User interface ----------------------------------------------------

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -349,6 +350,57 @@ TEST_F(Win32FilesTest, OpenForUpdateReadsAndWritesBytesInPlace) {
   EXPECT_EQ(Contents(path), "Kesta running=Yes\r\nx=1\r\n");
 }
 
+// Every way the cluster's programs write a databank, and a file of the name
+// made anew in other letters, wakes the watch; changes to the folder's other
+// files do not.
+TEST_F(Win32FilesTest, AWatchSeesEveryWriteOfItsFileAndNoOther) {
+  const std::string status = PathOf("STATUS");
+  const std::string swap = PathOf("DSP.TMP");
+  ASSERT_TRUE(Written(platform_->Append(status, "ZELC running=No \r\n")));
+  auto watch = platform_->WatchFile(PathOf("status"));
+
+  // Nothing reported when nothing of its own changes (a bounded real wait:
+  // the changes reach the watch through the system, not at once).
+  ASSERT_TRUE(Written(platform_->Append(PathOf("Other"), "x")));
+  EXPECT_EQ(watch->Wait(500, WaitMessages::kIgnore), WakeReason::kBound);
+
+  Platform& p = *platform_;
+  struct Case {
+    const char* what;
+    std::function<void()> write;
+  };
+  const Case cases[] = {
+      {"an append", [&] { p.Append(status, "Local ID=1\r\n"); }},
+      {"a write in place", [&] { p.OpenForUpdate(status)->Write(13, "Yes"); }},
+      {"a rewrite: moved away, a new file renamed in",
+       [&] {
+         p.MoveReplacing(status, swap);
+         p.WriteNewFile(status, "ZELC running=Yes\r\n", swap);
+       }},
+      {"another file moved onto it", [&] { p.MoveReplacing(swap, status); }},
+      {"made anew in other letters",
+       [&] {
+         p.RemoveFile(status);
+         p.Append(PathOf("Status"), "a=1\r\n");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.write();
+    EXPECT_EQ(watch->Wait(60000, WaitMessages::kIgnore), WakeReason::kChanged);
+  }
+}
+
+TEST_F(Win32FilesTest, AWatchThatCannotBeSetReportsNothing) {
+  for (const std::string& path :
+       {PathOf("no folder\\STATUS"), std::string("STATUS"), std::string("")}) {
+    SCOPED_TRACE(path);
+    auto watch = platform_->WatchFile(path);
+    ASSERT_NE(watch, nullptr);
+    EXPECT_EQ(watch->Wait(1, WaitMessages::kIgnore), WakeReason::kBound);
+  }
+}
+
 TEST(Win32ProcessTest, ProgramPathAndEnvironment) {
   auto platform = CreateNativePlatform(0, nullptr);
   const std::string program = platform->ProgramPath();
@@ -459,6 +511,37 @@ TEST_F(Win32WindowTest, CloseRequestsRunTheHandlerOnlyWhileMessagesAreProcessed)
   EXPECT_EQ(closes_, 3);
   platform_->PumpMessages();
   EXPECT_EQ(closes_, 3);
+}
+
+// A close request ends the sleep or wait under way, or the next one when it
+// came before it; each request ends one, and stays for the next processing
+// of messages. Whether a sleep looked at the request shows in the next wait:
+// a request the sleep did not see ends that wait instead.
+TEST_F(Win32WindowTest, ACloseRequestEndsOneSleepOrWait) {
+  if (window_ == nullptr) GTEST_SKIP() << "no desktop to make a window on";
+  constexpr int kLong = 60000;  // a sleep that ran this long would fail the test
+  auto watch = platform_->WatchFile("C:\\no folder\\STATUS");
+
+  ASSERT_TRUE(PostMessageW(window_, WM_CLOSE, 0, 0));
+  platform_->SleepMs(kLong);
+  EXPECT_EQ(watch->Wait(0, WaitMessages::kIgnore), WakeReason::kBound);
+  EXPECT_EQ(closes_, 0);
+  platform_->PumpMessages();
+  EXPECT_EQ(closes_, 1);
+
+  ASSERT_TRUE(PostMessageW(window_, WM_CLOSE, 0, 0));
+  EXPECT_EQ(watch->Wait(kLong, WaitMessages::kIgnore), WakeReason::kCloseRequested);
+  EXPECT_EQ(watch->Wait(0, WaitMessages::kIgnore), WakeReason::kBound);
+  platform_->PumpMessages();
+  EXPECT_EQ(closes_, 2);
+
+  // Other messages leave a sleep alone, and end a wait that processes them.
+  ASSERT_TRUE(PostMessageW(window_, WM_NULL, 0, 0));
+  EXPECT_EQ(watch->Wait(200, WaitMessages::kIgnore), WakeReason::kBound);
+  ASSERT_TRUE(PostMessageW(window_, WM_NULL, 0, 0));
+  EXPECT_EQ(watch->Wait(kLong, WaitMessages::kWake), WakeReason::kMessages);
+  platform_->PumpMessages();
+  EXPECT_EQ(closes_, 2);
 }
 
 }  // namespace

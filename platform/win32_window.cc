@@ -58,14 +58,60 @@ void Win32Window::Pump() {
   if (close_requested_) RunCloseHandler();
 }
 
+WakeReason Win32Window::Wait(HANDLE handle, int bound_ms, WaitMessages messages) {
+  if (close_wake_) {
+    close_wake_ = false;
+    return WakeReason::kCloseRequested;
+  }
+  // Without MWMO_INPUTAVAILABLE the wait wakes for messages that arrived
+  // since the queue was last looked at, not for those already seen: a
+  // message left in the queue wakes one wait, not every one.
+  const DWORD wake_on = messages == WaitMessages::kWake ? QS_ALLINPUT : QS_POSTMESSAGE;
+  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(bound_ms > 0 ? bound_ms : 0);
+  for (;;) {
+    const ULONGLONG now = GetTickCount64();
+    const DWORD left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
+    const DWORD count = handle != nullptr ? 1 : 0;
+    const DWORD result = MsgWaitForMultipleObjectsEx(count, &handle, left, wake_on, 0);
+    if (count == 1 && result == WAIT_OBJECT_0) return WakeReason::kChanged;
+    if (result == WAIT_OBJECT_0 + count) {
+      if (messages == WaitMessages::kWake) return WakeReason::kMessages;
+      if (CloseMessageWaiting()) return WakeReason::kCloseRequested;
+      if (left == 0) return WakeReason::kBound;
+      continue;
+    }
+    if (result == WAIT_TIMEOUT) return WakeReason::kBound;
+    // The handle cannot be waited for (WAIT_FAILED): the rest of the bound
+    // without it.
+    if (count == 0) {
+      Sleep(left);
+      return WakeReason::kBound;
+    }
+    handle = nullptr;
+  }
+}
+
+bool Win32Window::CloseMessageWaiting() {
+  // Posted messages only: sent ones are not dispatched by this look.
+  MSG message;
+  constexpr UINT kLook = PM_NOREMOVE | PM_QS_POSTMESSAGE;
+  return PeekMessageW(&message, nullptr, WM_CLOSE, WM_CLOSE, kLook) ||
+         PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, kLook);
+}
+
 void Win32Window::RequestClose() {
   close_requested_ = true;
-  if (pumping_) RunCloseHandler();
+  if (pumping_) {
+    RunCloseHandler();
+  } else {
+    close_wake_ = true;
+  }
 }
 
 void Win32Window::RunCloseHandler() {
   if (!close_handler_) return;  // kept until a handler is set and messages are processed
   close_requested_ = false;
+  close_wake_ = false;
   std::function<void()> handler = close_handler_;
   handler();
 }

@@ -10,6 +10,11 @@
 // really ends: the system may end the process as soon as the message is
 // answered, so the handler runs at once.
 //
+// The program's sleeps and waits are made here too, since a close request
+// ends them: a WM_CLOSE or WM_QUIT posted since the queue was last looked at,
+// or a close asked for inside another modal loop. Each request ends one wait;
+// the request itself stays for the next Pump().
+//
 // When no window can be made (no desktop, as under Wine without a display),
 // everything here still works and simply has no window.
 #ifndef ZEL_PLATFORM_WIN32_WINDOW_H_
@@ -19,6 +24,8 @@
 
 #include <functional>
 #include <string>
+
+#include "platform/platform.h"
 
 namespace zel {
 
@@ -36,15 +43,24 @@ class Win32Window {
   // Dispatches every pending message without waiting, then runs the close
   // handler if a close was asked for.
   void Pump();
+  // Waits until `handle` (null: none) is signalled (kChanged), `bound_ms`
+  // milliseconds have passed, a close request comes, or, with
+  // WaitMessages::kWake, any message arrives. Without it, messages are left
+  // in the queue: only a look for a close request is made when one comes.
+  WakeReason Wait(HANDLE handle, int bound_ms, WaitMessages messages);
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   void RequestClose();
   void RunCloseHandler();
+  // Whether a WM_CLOSE or WM_QUIT waits in the queue (left there).
+  static bool CloseMessageWaiting();
 
   HWND hwnd_ = nullptr;
   std::function<void()> close_handler_;
   bool close_requested_ = false;
+  // A close asked for outside Pump() that has not yet ended a wait.
+  bool close_wake_ = false;
   bool pumping_ = false;
 };
 

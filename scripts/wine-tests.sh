@@ -3,11 +3,11 @@
 # Wine, in a fresh Wine prefix booted once for the whole run:
 #   1. the unit tests of the Windows build, through CTest (each test program in
 #      a private copy of the prefix, tests/wine/run-in-private-prefix.sh);
-#   2. the end-to-end tests of tests/wine/: the zel: URL handler, closing
-#      Kesta's window while it waits, the Linux and Windows builds of
-#      zel-bank side by side on one prefix, and the two builds of the literal
-#      peer (the test program that writes databanks as the rest of the
-#      cluster does) doing the same.
+#   2. the end-to-end tests of tests/wine/: the zel: URL handler, a cold
+#      start (ZELC started and waited for), closing Kesta's window while it
+#      waits, the Linux and Windows builds of zel-bank side by side on one
+#      prefix, and the two builds of the literal peer (the test program that
+#      writes databanks as the rest of the cluster does) doing the same.
 # Everything runs on a virtual display (xvfb-run), since Kesta's window needs
 # one. Installs the Debian packages it needs when they are missing.
 #

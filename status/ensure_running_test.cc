@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <memory>
+#include <string>
+
 #include "status/registry.h"
 #include "testing/test_cluster.h"
 
@@ -24,14 +28,17 @@ class EnsureRunningTest : public ::testing::Test {
   // waiting have passed; 0 registers it as it starts.
   void ZelcRegistersAfter(int64_t after_ms) {
     auto register_zelc = [this] {
-      cluster_.drive.WriteFile(kStatus, std::string(kZelcPath) + "ZELC running=Yes\r\n");
+      cluster_.OtherProgramWrites(kStatus, std::string(kZelcPath) + "ZELC running=Yes\r\n");
     };
     if (after_ms == 0) {
       cluster_.platform.on_start = [register_zelc](const StartRecord&) { register_zelc(); };
       return;
     }
-    cluster_.OnSleep([this, after_ms, register_zelc] {
-      if (cluster_.platform.slept_ms() == after_ms) register_zelc();
+    auto registered = std::make_shared<bool>(false);
+    cluster_.OnSleep([this, after_ms, register_zelc, registered] {
+      if (*registered || cluster_.platform.slept_ms() < after_ms) return;
+      *registered = true;
+      register_zelc();
     });
   }
   StatusRegistry& registry() { return *cluster_.registry; }
@@ -70,12 +77,31 @@ TEST_F(EnsureRunningTest, RunningRightAfterTheStartNeedsNoWait) {
   EXPECT_EQ(cluster_.platform.starts().size(), 1u);
 }
 
-TEST_F(EnsureRunningTest, WaitsInOneSecondPassesUntilTheApplicationRegisters) {
+// The registration changes the STATUS databank, and the change ends the wait
+// at once. Where the watch cannot be set, the one-second passes find it: at
+// most a pass and a half later.
+TEST_F(EnsureRunningTest, WaitsUntilTheApplicationRegisters) {
   struct Case {
+    bool watched;
     int64_t registers_after_ms;
-  } cases[] = {{500}, {10000}, {61000}};
-  for (const auto& test : cases) {
+    int64_t seen_within_ms;
+  } cases[] = {
+      {true, 20, TestPlatform::kWatchStepMs},
+      {true, 500, TestPlatform::kWatchStepMs},
+      {true, 61000, TestPlatform::kWatchStepMs},
+      {false, 500, 1500},
+      {false, 10000, 1500},
+      {false, 61000, 1500},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(std::string(test.watched ? "watched" : "not watched") + ", registers after " +
+                 std::to_string(test.registers_after_ms) + " ms");
     SetStatus(kZelcPath);
+    if (test.watched) {
+      cluster_.platform.Heal(PlatformOp::kWatchFile);
+    } else {
+      cluster_.platform.Fail(PlatformOp::kWatchFile);
+    }
     cluster_.platform.ResetCalls();
     const int64_t slept_before = cluster_.platform.slept_ms();
     ZelcRegistersAfter(slept_before + test.registers_after_ms);
@@ -83,12 +109,42 @@ TEST_F(EnsureRunningTest, WaitsInOneSecondPassesUntilTheApplicationRegisters) {
 
     const int64_t waited = cluster_.platform.slept_ms() - slept_before;
     EXPECT_GE(waited, test.registers_after_ms);
-    EXPECT_LE(waited, test.registers_after_ms + 1500) << test.registers_after_ms;
-    // Messages are processed while waiting, between short sleeps.
-    EXPECT_GE(cluster_.platform.Calls(PlatformOp::kPump), waited / StatusRegistry::kPollMs);
-    EXPECT_LE(cluster_.platform.Calls(PlatformOp::kSleep), waited / StatusRegistry::kPollMs + 1);
+    EXPECT_LE(waited, test.registers_after_ms + test.seen_within_ms);
+    // One wait per pass, and messages processed around each: no polling.
+    const int64_t passes = waited / 500 + 2;
+    EXPECT_LE(cluster_.platform.Calls(PlatformOp::kWatchWait), passes);
+    EXPECT_GE(cluster_.platform.Calls(PlatformOp::kPump),
+              cluster_.platform.Calls(PlatformOp::kWatchWait));
+    EXPECT_EQ(cluster_.platform.Calls(PlatformOp::kSleep), 0);
   }
-  EXPECT_EQ(cluster_.platform.starts().size(), 3u);  // one start per call
+  EXPECT_EQ(cluster_.platform.starts().size(), std::size(cases));  // one start per call
+}
+
+// Every change of the databank costs one wait and one look at the running
+// entry, however many come, and no more: the wait between changes does not
+// poll.
+TEST_F(EnsureRunningTest, EachChangeOfTheDatabankIsOneLook) {
+  SetStatus(kZelcPath);
+  int changes = 0;
+  cluster_.OnSleep([&] {
+    const int64_t t = cluster_.platform.slept_ms();
+    if (t % 100 == 0 && t <= 5000) {
+      ++changes;
+      cluster_.OtherProgramWrites(kStatus,
+                                  std::string(kZelcPath) + "Other " + std::to_string(t) + "=x\r\n");
+    }
+    if (t == 8000) {
+      cluster_.OtherProgramWrites(kStatus, std::string(kZelcPath) + "ZELC running=Yes\r\n");
+    }
+  });
+  // Counted from the start on.
+  cluster_.platform.on_start = [this](const StartRecord&) { cluster_.platform.ResetCalls(); };
+  registry().EnsureApplicationRunning("ZELC", kShowNoActivate);
+  EXPECT_EQ(cluster_.platform.slept_ms(), 8000);
+  EXPECT_EQ(changes, 50);
+  const int waits = cluster_.platform.Calls(PlatformOp::kWatchWait);
+  EXPECT_GE(waits, changes + 1);
+  EXPECT_LE(waits, changes + 1 + 8000 / 500);  // and one per pass
 }
 
 TEST_F(EnsureRunningTest, WindowStateIsPassedToTheStartUnchanged) {
@@ -101,7 +157,8 @@ TEST_F(EnsureRunningTest, WindowStateIsPassedToTheStartUnchanged) {
 }
 
 // The running entry changes within the same second and keeps the file's
-// length: only dropping the cached answer every pass lets the wait see it.
+// length, and no watch reports it (a network drive): only dropping the cached
+// answer every pass lets the wait see it.
 TEST_F(EnsureRunningTest, EveryPassReadsTheRunningEntryFromTheFile) {
   SetStatus(std::string(kZelcPath) + "ZELC running=No \r\n");
   cluster_.OnSleep([this] {
@@ -115,6 +172,7 @@ TEST_F(EnsureRunningTest, EveryPassReadsTheRunningEntryFromTheFile) {
 
 TEST_F(EnsureRunningTest, PassAcrossMidnightDoesNotStall) {
   cluster_.platform.SetTime(LocalTime{2026, 12, 31, 23, 59, 58, 600000000});
+  cluster_.platform.Fail(PlatformOp::kWatchFile);  // the passes alone
   SetStatus(kZelcPath);
   ZelcRegistersAfter(3000);
   registry().EnsureApplicationRunning("ZELC", kShowNoActivate);
@@ -130,10 +188,12 @@ TEST_F(EnsureRunningTest, NeverRegisteringIsEndedOnlyByClosingTheWindow) {
     registry().UnregisterApplication("Kesta");
     cluster_.platform.EndProcess(0);
   });
+  constexpr int64_t kClosedAtMs = 2LL * 3600 * 1000;
   cluster_.OnSleep([this] {
-    if (cluster_.platform.slept_ms() == 2LL * 3600 * 1000) cluster_.platform.RequestClose();
+    if (cluster_.platform.slept_ms() == kClosedAtMs) cluster_.platform.RequestClose();
   });
   EXPECT_THROW(registry().EnsureApplicationRunning("ZELC", kShowNoActivate), ProcessEnded);
+  EXPECT_EQ(cluster_.platform.slept_ms(), kClosedAtMs);  // at once
   EXPECT_EQ(cluster_.platform.starts().size(), 1u);
   EXPECT_NE(cluster_.drive.ReadFile(kStatus).find("Kesta running=No"), std::string::npos);
 }

@@ -102,13 +102,13 @@ TEST_F(LocateTest, OneByteOverTheLimitStartsMendraAndWaitsForIt) {
   SetStatus(StatusOfSize(kMendraPath, 30721));
   const std::string oversized = cluster_.drive.ReadFile(kStatus);
   cluster_.platform.on_start = [&](const StartRecord&) {
-    cluster_.drive.WriteFile(kStatus, oversized + "Mendra running=Yes\r\n");
+    cluster_.OtherProgramWrites(kStatus, oversized + "Mendra running=Yes\r\n");
   };
   int64_t stopped_at = -1;
   cluster_.OnSleep([&] {
     if (stopped_at < 0 && cluster_.platform.slept_ms() >= 8000) {
       stopped_at = cluster_.platform.slept_ms();
-      cluster_.drive.WriteFile(
+      cluster_.OtherProgramWrites(
           kStatus, StatusOfSize(kMendraPath + std::string("Mendra running=No\r\n"), 40000));
     }
   });
@@ -121,7 +121,8 @@ TEST_F(LocateTest, OneByteOverTheLimitStartsMendraAndWaitsForIt) {
   EXPECT_EQ(cluster_.platform.starts()[0].command_line, "C:\\Cluster\\Mendra.EXE");
   EXPECT_EQ(cluster_.platform.starts()[0].show_window, 6);
   ASSERT_GE(stopped_at, 0);
-  EXPECT_LE(cluster_.platform.slept_ms() - stopped_at, 1500);
+  EXPECT_EQ(cluster_.platform.slept_ms(), stopped_at);  // the change ended the wait
+  EXPECT_EQ(cluster_.platform.Calls(PlatformOp::kPump), 0);
   EXPECT_EQ(IoLog().find("maintenance"), std::string::npos);
 }
 
@@ -131,40 +132,72 @@ TEST_F(LocateTest, WaitGoesOnWhileTheDatabankIsAtTheResumeLimit) {
   int64_t shrunk_at = -1;
   cluster_.OnSleep([&] {
     int64_t t = cluster_.platform.slept_ms();
-    if (t >= 5000 && t < 5050) cluster_.drive.WriteFile(kStatus, StatusOfSize(stopped, 51200));
+    if (t == 5000) cluster_.OtherProgramWrites(kStatus, StatusOfSize(stopped, 51200));
     if (shrunk_at < 0 && t >= 30000) {
       shrunk_at = t;
-      cluster_.drive.WriteFile(kStatus, StatusOfSize(stopped, 51199));
+      cluster_.OtherProgramWrites(kStatus, StatusOfSize(stopped, 51199));
     }
   });
   registry().LocateStatusDatabank();
   EXPECT_EQ(cluster_.platform.warnings().size(), 1u);
   EXPECT_TRUE(cluster_.platform.starts().empty());  // it already ran
   ASSERT_GE(shrunk_at, 0);
-  EXPECT_LE(cluster_.platform.slept_ms() - shrunk_at, 1500);
+  EXPECT_EQ(cluster_.platform.slept_ms(), shrunk_at);
 }
 
 // Mendra already runs: nothing is started, and the wait, which processes no
 // messages, lasts until it stops reporting running, even when it stops
-// within the same second and leaves the file's length unchanged.
+// within the same second and leaves the file's length unchanged. The change
+// ends the wait at once; where it cannot be watched, the next pass sees it.
 TEST_F(LocateTest, MendraAlreadyRunningIsWaitedForWithoutPumpingMessages) {
-  SetStatus(StatusOfSize(kMendraPath + std::string("Mendra running=Yes\r\n"), 35000));
-  int64_t stopped_at = -1;
-  cluster_.OnSleep([&] {
-    if (stopped_at < 0 && cluster_.platform.slept_ms() >= 12000) {
-      stopped_at = cluster_.platform.slept_ms();
-      cluster_.drive.WriteFile(
-          kStatus, StatusOfSize(kMendraPath + std::string("Mendra running=No \r\n"), 35000));
-    }
+  struct Case {
+    bool watched;
+    int64_t seen_within_ms;
+  } cases[] = {{true, 0}, {false, 1500}};
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.watched ? "watched" : "not watched");
+    SetStatus(StatusOfSize(kMendraPath + std::string("Mendra running=Yes\r\n"), 35000));
+    if (!test.watched) cluster_.platform.Fail(PlatformOp::kWatchFile);
+    cluster_.platform.ResetCalls();
+    const int64_t start = cluster_.platform.slept_ms();
+    int64_t stopped_at = -1;
+    cluster_.OnSleep([&] {
+      if (stopped_at < 0 && cluster_.platform.slept_ms() - start >= 12000) {
+        stopped_at = cluster_.platform.slept_ms();
+        cluster_.OtherProgramWrites(
+            kStatus, StatusOfSize(kMendraPath + std::string("Mendra running=No \r\n"), 35000));
+      }
+    });
+    registry().LocateStatusDatabank();
+    EXPECT_TRUE(cluster_.platform.starts().empty());
+    EXPECT_EQ(cluster_.platform.Calls(PlatformOp::kPump), 0);
+    ASSERT_GE(stopped_at, 0);
+    EXPECT_LE(cluster_.platform.slept_ms() - stopped_at, test.seen_within_ms);
+    // One wait per pass at most, not a polling loop.
+    EXPECT_LE(cluster_.platform.Calls(PlatformOp::kWatchWait), 12 + 2);
+    EXPECT_EQ(cluster_.platform.Calls(PlatformOp::kSleep), 0);
+  }
+}
+
+// A close request ends the wait, which processes no messages: the request is
+// kept for the next processing of messages, and the start-up goes on to it.
+TEST_F(LocateTest, ACloseRequestEndsTheMaintenanceWait) {
+  SetStatus(StatusOfSize(kMendraPath + std::string("Mendra running=Yes\r\n"), 60000));
+  int closes = 0;
+  cluster_.platform.SetCloseHandler([&closes] { ++closes; });
+  cluster_.OnSleep([this] {
+    if (cluster_.platform.slept_ms() == 5000) cluster_.platform.RequestClose();
   });
   registry().LocateStatusDatabank();
-  EXPECT_TRUE(cluster_.platform.starts().empty());
+  EXPECT_EQ(cluster_.platform.slept_ms(), 5000);
+  EXPECT_EQ(closes, 0);
   EXPECT_EQ(cluster_.platform.Calls(PlatformOp::kPump), 0);
-  ASSERT_GE(stopped_at, 0);
-  EXPECT_LE(cluster_.platform.slept_ms() - stopped_at, 1500);
-  // Short sleeps, not a spinning loop: about one look at the clock per 50 ms.
-  EXPECT_LE(cluster_.platform.Calls(PlatformOp::kSleep),
-            cluster_.platform.slept_ms() / StatusRegistry::kPollMs + 1);
+  EXPECT_NE(IoLog().find("STATUS maintenance of C:\\Cluster\\STATUS by Mendra no longer waited "
+                         "for: a close request came; going on"),
+            std::string::npos)
+      << IoLog();
+  cluster_.platform.PumpMessages();
+  EXPECT_EQ(closes, 1);
 }
 
 TEST_F(LocateTest, MaintenanceThatNeverEndsIsGivenUpAfterTheBound) {

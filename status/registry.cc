@@ -101,6 +101,11 @@ std::string StatusRegistry::GetLocalId() {
   return store_.Query(status_databank_, "Local ID");
 }
 
+std::unique_ptr<FileWatch> StatusRegistry::WatchStatusDatabank() {
+  EnsureStatusDatabankLocated();
+  return platform_.WatchFile(store_.ResolveDatabankPath(status_databank_));
+}
+
 void StatusRegistry::ForgetRunningState(const std::string& app) {
   std::string key = RunningKey(app);
   store_.DeCache(&key);

@@ -5,11 +5,14 @@
 // "C:\FileLoc", else the store's temporary directory & "\STATUS"), guards the
 // cluster against an oversized databank by starting the maintenance program
 // "Mendra", registers and unregisters programs, answers whether a program is
-// installed or running, starts one, and waits for one to run.
+// installed or running, starts one, and waits for one to run. Its waits watch
+// the STATUS databank and look at it whenever it changes, and once a second
+// besides (a one-second pass, one_second_pass.h).
 #ifndef ZEL_STATUS_REGISTRY_H_
 #define ZEL_STATUS_REGISTRY_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "databank/store.h"
@@ -31,11 +34,9 @@ class StatusRegistry {
   // The STATUS maintenance (the start of "Mendra" and the wait until it has
   // finished) may last this many one-second passes, about ten minutes; then
   // the run goes on (noted in the I/O log). A "Mendra" that registers and
-  // unregisters between two passes is never seen running, and one that stops
-  // with the databank still oversized would otherwise hold the start for good.
+  // unregisters before it is seen running, and one that stops with the
+  // databank still oversized, would otherwise hold the start for good.
   static constexpr int kMaintenancePasses = 600;
-  // Pause between two looks at the clock inside a one-second pass.
-  static constexpr int kPollMs = 50;
 
   StatusRegistry(Platform& platform, DatabankStore& store);
 
@@ -58,8 +59,10 @@ class StatusRegistry {
   std::string GetLocalId();
 
   // Returns at once when `app` is not installed or already runs; otherwise
-  // starts it once and waits, in one-second passes that process messages,
-  // until it reports running.
+  // starts it once and waits, processing messages, until it reports running:
+  // its running entry is read whenever the STATUS databank changes and at the
+  // end of every one-second pass. No time-out; a close request goes to the
+  // close handler.
   void EnsureApplicationRunning(const std::string& app, int show_window);
 
  private:
@@ -70,6 +73,17 @@ class StatusRegistry {
   bool EnsureRunningWithin(const std::string& app, int show_window, int* passes_left);
   // The size check of the STATUS databank and the maintenance it may start.
   void MaintainStatusSize();
+  enum class MaintenanceEnd { kFinished, kGaveUp, kClosed };
+  // The wait, holding messages, until "Mendra" has stopped and the databank
+  // is small enough, for at most `passes_left` passes, or until a close
+  // request.
+  MaintenanceEnd WaitForMaintenance(int passes_left);
+  bool MaintenanceFinished();
+  // Notes in the I/O log how the maintenance wait ended when it did not see
+  // the maintenance finish.
+  void LogMaintenanceEnd(const std::string& how);
+  // A watch on the STATUS databank's file, for the waits.
+  std::unique_ptr<FileWatch> WatchStatusDatabank();
   // The STATUS databank file's length, read directly as a path.
   bool StatusFileLength(int64_t* length);
   // Drops every cached copy of "<app> running", so the next read sees the file.

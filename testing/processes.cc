@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -83,6 +86,33 @@ bool WaitUntil(const std::function<bool()>& condition, int max_seconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return true;
+}
+
+namespace {
+
+std::string ProcFile(pid_t pid, const char* name) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/" + name);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+bool Catches(pid_t pid, int signal_number) {
+  const std::string status = ProcFile(pid, "status");
+  const size_t at = status.find("\nSigCgt:");
+  if (at == std::string::npos) return false;
+  const unsigned long long caught = std::strtoull(status.c_str() + at + 8, nullptr, 16);
+  return (caught >> (signal_number - 1)) & 1;
+}
+
+bool Asleep(pid_t pid) {
+  // The state follows the command name, which is in parentheses and may hold
+  // any character.
+  const std::string stat = ProcFile(pid, "stat");
+  const size_t name_end = stat.rfind(')');
+  return name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] == 'S';
 }
 
 std::string FindInPath(const std::string& program) {

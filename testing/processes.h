@@ -1,6 +1,6 @@
 // Real processes for the end-to-end tests: start a program with a changed
-// environment, wait for it with a generous bound, send it a signal, and poll
-// for a condition with short sleeps.
+// environment, wait for it with a generous bound, send it a signal, poll for
+// a condition with short sleeps, and see whether it is ready for a signal.
 #ifndef ZEL_TESTING_PROCESSES_H_
 #define ZEL_TESTING_PROCESSES_H_
 
@@ -39,6 +39,14 @@ int WaitForExit(pid_t pid, int max_seconds);
 
 // Polls `condition` every 20 ms; false when it still fails after `max_seconds`.
 bool WaitUntil(const std::function<bool()>& condition, int max_seconds);
+
+// What /proc tells of a process, for a test that must know it is ready
+// before it signals it: whether it catches `signal_number` (its handler is
+// installed, so the signal is a request to it, not its end), and whether it
+// sleeps (in a wait, a pause or a blocking call). False for a process that is
+// gone.
+bool Catches(pid_t pid, int signal_number);
+bool Asleep(pid_t pid);
 
 // The full path of `program` found through PATH; "" when there is none.
 std::string FindInPath(const std::string& program);

@@ -47,6 +47,13 @@ class TestCluster {
     };
   }
 
+  // Another program writes `contents` into the file at `path`, and every
+  // watch on the file is told, as the system tells a real one.
+  void OtherProgramWrites(const std::string& path, const std::string& contents) {
+    drive.WriteFile(path, contents);
+    platform.NoteFileChanged(path);
+  }
+
   ClusterSandbox drive{/*bare=*/true};
   TestPlatform platform{drive};
   std::unique_ptr<DatabankStore> store;

@@ -1,5 +1,6 @@
 #include "testing/test_platform.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "common/clock.h"
@@ -32,6 +33,32 @@ class TestUpdateFile : public UpdateFile {
 };
 
 }  // namespace
+
+// A watch on one file, told of changes by NoteFileChanged.
+class TestFileWatch : public FileWatch {
+ public:
+  TestFileWatch(TestPlatform* owner, std::string stored_path, bool deaf)
+      : owner_(owner), stored_path_(std::move(stored_path)), deaf_(deaf) {}
+  ~TestFileWatch() override { owner_->ForgetWatch(this); }
+
+  WakeReason Wait(int bound_ms, WaitMessages /*messages*/) override {
+    return owner_->WaitOnWatch(this, bound_ms);
+  }
+
+  const std::string& stored_path() const { return stored_path_; }
+  void NoteChange() { changed_ = !deaf_; }
+  bool TakeChange() {
+    const bool changed = changed_;
+    changed_ = false;
+    return changed;
+  }
+
+ private:
+  TestPlatform* owner_;
+  std::string stored_path_;
+  bool deaf_;
+  bool changed_ = false;
+};
 
 TestPlatform::TestPlatform(std::unique_ptr<Platform> native) : native_(std::move(native)) {
   if (!native_) native_ = CreateNativePlatform(0, nullptr);
@@ -198,6 +225,41 @@ bool TestPlatform::OwnedByWriterOf(const std::string& path, const std::string& d
   return native_->OwnedByWriterOf(path, databank);
 }
 
+std::unique_ptr<FileWatch> TestPlatform::WatchFile(const std::string& path) {
+  const bool deaf = ShouldFail(PlatformOp::kWatchFile);
+  auto watch = std::make_unique<TestFileWatch>(this, native_->StoredPath(path), deaf);
+  watches_.push_back(watch.get());
+  return watch;
+}
+
+void TestPlatform::NoteFileChanged(const std::string& path) {
+  const std::string stored = native_->StoredPath(path);
+  for (TestFileWatch* watch : watches_) {
+    if (EqualsIgnoreCase(watch->stored_path(), stored)) watch->NoteChange();
+  }
+}
+
+void TestPlatform::ForgetWatch(TestFileWatch* watch) {
+  watches_.erase(std::remove(watches_.begin(), watches_.end(), watch), watches_.end());
+}
+
+WakeReason TestPlatform::WaitOnWatch(TestFileWatch* watch, int bound_ms) {
+  ShouldFail(PlatformOp::kWatchWait);  // counted; a wait cannot fail
+  for (int waited = 0;;) {
+    if (close_wake_) {
+      close_wake_ = false;
+      return WakeReason::kCloseRequested;
+    }
+    if (watch->TakeChange()) return WakeReason::kChanged;
+    if (waited >= bound_ms) return WakeReason::kBound;
+    const int step = bound_ms - waited < kWatchStepMs ? bound_ms - waited : kWatchStepMs;
+    waited += step;
+    slept_ms_ += step;
+    AdvanceMs(step);
+    if (on_sleep) on_sleep();
+  }
+}
+
 std::string TestPlatform::CommandText() {
   if (ShouldFail(PlatformOp::kCommandText)) return "";
   return command_text_;
@@ -236,6 +298,10 @@ LocalTime TestPlatform::Now() {
 
 void TestPlatform::SleepMs(int milliseconds) {
   ShouldFail(PlatformOp::kSleep);  // counted; a sleep cannot fail
+  if (close_wake_) {
+    close_wake_ = false;
+    return;
+  }
   slept_ms_ += milliseconds;
   AdvanceMs(milliseconds);
   if (on_sleep) on_sleep();
@@ -252,6 +318,7 @@ void TestPlatform::PumpMessages() {
   if (on_pump) on_pump();
   if (close_requested_ && close_handler_) {
     close_requested_ = false;
+    close_wake_ = false;
     close_handler_();
   }
 }

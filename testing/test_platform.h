@@ -2,22 +2,32 @@
 // fakes everything a test must control.
 //
 // - The clock is fake: it starts at a fixed date and moves only when the test
-//   sets or advances it, or when the code under test sleeps (SleepMs advances
-//   it instead of waiting), so no test waits for real.
+//   sets or advances it, or when the code under test sleeps or waits on a
+//   FileWatch (these advance it instead of waiting), so no test waits for
+//   real.
+// - File watches are fake: a watch reports the changes that the test
+//   announces with NoteFileChanged (another process wrote the file), at the
+//   step of its wait where the test does so (in a hook), or at once when it
+//   was announced before the wait. A watch made while WatchFile fails reports
+//   nothing, as a native watch that cannot be set: the waits then run to
+//   their bounds. A close request ends a sleep or wait as on the native
+//   platforms: once per request, the one under way or the next.
 // - The environment, the program's path and the command text are fake: a
 //   test states them; nothing of the real process leaks in.
 // - Process starts and message boxes are recorded, not carried out.
-// - Every operation named in PlatformOp is counted. All of them but sleeps and
-//   message pumps (file operations, the command text and the program's
-//   path, environment look-ups, process starts, warnings) can be made to
-//   fail, for a number of calls or for good; the clock, the arguments, the
-//   console and the window cannot fail. A process can be made to die at its
-//   Nth file operation: from then on every file operation fails, as nothing
-//   a dead process would still do reaches the disk.
+// - Every operation named in PlatformOp is counted. All of them but sleeps,
+//   watch waits and message pumps (file operations, the command text and the
+//   program's path, environment look-ups, process starts, file watches,
+//   warnings) can be made to fail, for a number of calls or for good; the
+//   clock, the arguments, the console and the window cannot fail. A process
+//   can be made to die at its Nth file operation: from then on every file
+//   operation fails, as nothing a dead process would still do reaches the
+//   disk.
 // - Hooks let a test act at the moments the code under test yields: when it
-//   sleeps, pumps messages or starts a program (say, another "process" that
-//   registers itself or deletes its swap file), before each file operation,
-//   and after each Stat (to change what it tells).
+//   sleeps (or a watch wait moves the clock), pumps messages or starts a
+//   program (say, another "process" that registers itself or deletes its
+//   swap file), before each file operation, and after each Stat (to change
+//   what it tells).
 #ifndef ZEL_TESTING_TEST_PLATFORM_H_
 #define ZEL_TESTING_TEST_PLATFORM_H_
 
@@ -57,7 +67,9 @@ enum class PlatformOp {
   kProgramPath,
   kGetEnv,
   kStartProcess,
+  kWatchFile,
   kSleep,
+  kWatchWait,
   kPump,
   kShowWarning,
   kCount_,
@@ -77,6 +89,8 @@ struct WarningRecord {
   std::string text;
   std::string title;
 };
+
+class TestFileWatch;
 
 class TestPlatform : public Platform {
  public:
@@ -118,16 +132,27 @@ class TestPlatform : public Platform {
   void SetProgramPath(const std::string& path) { program_path_ = path; }
   void SetCommandText(const std::string& text) { command_text_ = text; }
   void SetArguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
-  void RequestClose() { close_requested_ = true; }
+  void RequestClose() {
+    close_requested_ = true;
+    close_wake_ = true;
+  }
+  // Another process changed the file at `path` (any spelling): every watch on
+  // it reports the change, at once when it waits.
+  void NoteFileChanged(const std::string& path);
 
   const std::vector<StartRecord>& starts() const { return starts_; }
   const std::vector<WarningRecord>& warnings() const { return warnings_; }
   const std::string& caption() const { return caption_; }
   const std::string& stdout_text() const { return stdout_text_; }
   const std::string& stderr_text() const { return stderr_text_; }
+  // Fake time spent in sleeps and watch waits.
   int64_t slept_ms() const { return slept_ms_; }
 
-  std::function<void()> on_sleep;  // after the clock moved
+  // A watch wait moves the clock in steps of this many milliseconds, calling
+  // on_sleep after each.
+  static constexpr int kWatchStepMs = 10;
+
+  std::function<void()> on_sleep;  // after the clock moved (a sleep, a step of a watch wait)
   // Before each file operation, with its number (counted from 1 since the
   // last ResetCalls) and kind: a test can act there as another process.
   std::function<void(int, PlatformOp)> on_file_operation;
@@ -156,6 +181,7 @@ class TestPlatform : public Platform {
   std::vector<std::string> ListFolder(const std::string& folder) override;
   bool Sync(const std::string& path) override;
   bool OwnedByWriterOf(const std::string& path, const std::string& databank) override;
+  std::unique_ptr<FileWatch> WatchFile(const std::string& path) override;
   std::string CommandText() override;
   std::vector<std::string> Arguments() override { return arguments_; }
   bool ArgumentsAreWhole() override { return true; }  // given as ANSI text already
@@ -179,6 +205,10 @@ class TestPlatform : public Platform {
   void Changed();
 
  private:
+  friend class TestFileWatch;
+  WakeReason WaitOnWatch(TestFileWatch* watch, int bound_ms);
+  void ForgetWatch(TestFileWatch* watch);
+
   std::unique_ptr<Platform> native_;
   std::unique_ptr<DurabilityModel> durability_;
   int fail_left_[static_cast<int>(PlatformOp::kCount_)] = {};
@@ -200,6 +230,8 @@ class TestPlatform : public Platform {
   std::vector<WarningRecord> warnings_;
   std::function<void()> close_handler_;
   bool close_requested_ = false;
+  bool close_wake_ = false;  // the request has not yet cut a sleep or wait short
+  std::vector<TestFileWatch*> watches_;
   int64_t slept_ms_ = 0;
 };
 

@@ -310,7 +310,8 @@ TEST_F(DatabankDurabilityTest, AnInterruptedWriteIsFinishedFirst) {
   pid_t tool = StartProgram(
       cluster, ToolArgs({"set", kBank, "k", "a value much longer than the room"}), {}, stderr_path);
   ASSERT_GT(tool, 0);
-  usleep(300 * 1000);  // well inside the wait
+  // In the wait, its close handler set: pausing between its looks at the lock.
+  ASSERT_TRUE(WaitUntil([&] { return Catches(tool, SIGTERM) && Asleep(tool); }, kBoundSeconds));
   kill(tool, SIGTERM);
   EXPECT_EQ(WaitForExit(tool, kBoundSeconds), 0);
   Observer reader{cluster};

@@ -78,14 +78,16 @@ class PeerInteropTest : public ::testing::Test {
   }
 
   // Waits until the process sleeps between two looks at a lock it waits
-  // for (zel-bank sleeps nowhere else): true then; false when it ends
+  // for (zel-bank pauses nowhere else): true then; false when it ends
   // without.
   bool WaitsForALock(pid_t pid) {
     const std::string proc = "/proc/" + std::to_string(pid);
     bool waiting = false;
     WaitUntil(
         [&] {
-          waiting = ReadHostFile(proc + "/wchan").find("nanosleep") != std::string::npos;
+          const std::string wchan = ReadHostFile(proc + "/wchan");
+          waiting = wchan.find("poll") != std::string::npos ||
+                    wchan.find("nanosleep") != std::string::npos;
           const std::string stat = ReadHostFile(proc + "/stat");
           const size_t state = stat.rfind(')');
           const bool ended = state == std::string::npos || stat.compare(state, 3, ") Z") == 0;

@@ -203,6 +203,33 @@ TEST_F(RelayEndToEndTest, OversizedStatusDatabankWaitsForMendraFirst) {
   EXPECT_EQ(Status("Kesta running"), "No");
 }
 
+// Kesta holds its start-up for a Mendra that runs and does not finish; a
+// close signal ends that wait, which processes no messages, and then the run:
+// kesta unregisters and ends without forwarding, its log saying why it went
+// on.
+TEST_F(RelayEndToEndTest, SignalWhileWaitingForMendraEndsTheRun) {
+  DatabankEntries status = {{"Local ID", kLocalId},
+                            {"Mendra path", "C:\\Cluster\\Mendra.EXE"},
+                            {"Mendra running", "Yes"}};
+  for (int i = 0; i < 40; ++i)
+    status.emplace_back("Padding " + std::to_string(i), std::string(800, 'x'));
+  cluster.WriteDatabank(kStatusDatabank, status);
+
+  pid_t kesta = StartKesta({"zel://open x"});
+  // The warning comes before the wait, after the close handler is set.
+  ASSERT_TRUE(WaitUntil([&] { return KestaStderr().find("too big") != std::string::npos; },
+                        kRunBoundSeconds));
+  kill(kesta, SIGTERM);
+  EXPECT_EQ(WaitForExit(kesta, kRunBoundSeconds), 0);
+
+  EXPECT_EQ(Status("Kesta running"), "No");
+  EXPECT_EQ(Status("Mendra running"), "Yes");
+  EXPECT_FALSE(cluster.Exists(kPoInput));
+  EXPECT_NE(cluster.ReadFile("C:\\Cluster\\Database_IO.log")
+                .find("by Mendra no longer waited for: a close request came; going on"),
+            std::string::npos);
+}
+
 TEST_F(RelayEndToEndTest, TwentyRelaysAtOnceWriteTwentyWholeEntries) {
   cluster.WriteDatabank(
       kStatusDatabank,
