@@ -8,7 +8,8 @@ const IndexedContents* KeptReadings::Find(const std::string& path, const std::st
                                           const std::string& swap_folder) const {
   if (path.empty() || stamp.empty()) return nullptr;
   for (const Slot& slot : slots_) {
-    if (slot.path == path && slot.stamp == stamp && slot.swap_folder == swap_folder) {
+    if (slot.scanned && slot.path == path && slot.stamp == stamp &&
+        slot.swap_folder == swap_folder) {
       return &slot.contents;
     }
   }
@@ -16,7 +17,7 @@ const IndexedContents* KeptReadings::Find(const std::string& path, const std::st
 }
 
 void KeptReadings::Keep(const std::string& path, const std::string& stamp, const FileId& id,
-                        const std::string& swap_folder, IndexedContents contents) {
+                        const std::string& swap_folder, IndexedContents contents, bool scanned) {
   if (path.empty() || stamp.empty()) return;
   Slot* target = nullptr;
   for (Slot& slot : slots_) {
@@ -29,16 +30,16 @@ void KeptReadings::Keep(const std::string& path, const std::string& stamp, const
     target = &slots_[next_];
     next_ = (next_ + 1) % slots_.size();
   }
-  *target = Slot{path, stamp, id, swap_folder, std::move(contents)};
+  *target = Slot{path, stamp, id, swap_folder, std::move(contents), scanned};
 }
 
-std::optional<IndexedContents> KeptReadings::Take(const std::string& path,
-                                                  const std::string& stamp) {
+std::optional<KeptReadings::Taken> KeptReadings::Take(const std::string& path,
+                                                      const std::string& stamp) {
   for (Slot& slot : slots_) {
     if (slot.path == path && slot.stamp == stamp) {
-      IndexedContents contents = std::move(slot.contents);
+      Taken taken{std::move(slot.contents), std::move(slot.swap_folder), slot.scanned};
       slot = Slot();
-      return contents;
+      return taken;
     }
   }
   return std::nullopt;

@@ -1,11 +1,18 @@
-// The contents of the last databank files read whole while no rewrite was
-// under way, with the stamp each file had then.
+// The contents of the last databank files read whole, with the stamp each
+// file had then.
 //
-// While a file keeps that stamp it is the file that was read: it has not been
-// moved onto a swap file (so no rewrite has begun since) and not written, so
-// a look-up of any key may use the contents kept instead of reading the file
-// again, as a remembered answer is used while its stamp holds. Two slots: a
-// run goes back and forth between "C:\FileLoc" and the STATUS databank.
+// While a file keeps that stamp it is the file that was read, unwritten, so
+// a look-up may use the contents kept instead of reading the file again, as
+// a remembered answer is used while its stamp holds. Two kinds:
+// - a reader's, from a settled scan that also looked for a rewrite under way
+//   (none was): it answers any look-up, since while the stamp holds the file
+//   has not been moved onto a swap file either;
+// - a writer's, read without that look: it answers only a writer's question
+//   "does the file hold this value already?", whose answer a rewrite under
+//   way cannot make wrong (a line of the databank being rebuilt is a line of
+//   the databank as it was).
+// Two slots: a run goes back and forth between "C:\FileLoc" and the STATUS
+// databank.
 #ifndef ZEL_DATABANK_KEPT_READINGS_H_
 #define ZEL_DATABANK_KEPT_READINGS_H_
 
@@ -20,17 +27,25 @@ namespace zel {
 
 class KeptReadings {
  public:
-  // The contents kept for the file at `path` when it had `stamp` and its swap
-  // file was looked for in `swap_folder`; nullptr when there are none.
+  // A reader's contents kept for the file at `path` when it had `stamp` and
+  // its swap file was looked for in `swap_folder`; nullptr when there are
+  // none.
   const IndexedContents* Find(const std::string& path, const std::string& stamp,
                               const std::string& swap_folder) const;
   // Keeps `contents` for `path`, the file `id`, in place of what was kept for
-  // it before, or else in an empty slot, or else in place of the older one.
+  // it before, or else in an empty slot, or else in place of the older one;
+  // `scanned` when a settled scan read them (a reader's).
   void Keep(const std::string& path, const std::string& stamp, const FileId& id,
-            const std::string& swap_folder, IndexedContents contents);
-  // Moves out the contents kept for `path` with `stamp`, leaving that slot
-  // empty; nothing when there are none.
-  std::optional<IndexedContents> Take(const std::string& path, const std::string& stamp);
+            const std::string& swap_folder, IndexedContents contents, bool scanned = true);
+  // A kept reading, of either kind, moved out of its slot.
+  struct Taken {
+    IndexedContents contents;
+    std::string swap_folder;
+    bool scanned = false;
+  };
+  // Moves out the contents kept for `path` with `stamp` (either kind),
+  // leaving that slot empty; nothing when there are none.
+  std::optional<Taken> Take(const std::string& path, const std::string& stamp);
   // Forgets what was kept of the file `id`, under any of its names.
   void ForgetFile(const FileId& id);
   void ForgetAll();
@@ -42,6 +57,7 @@ class KeptReadings {
     FileId id;
     std::string swap_folder;
     IndexedContents contents;
+    bool scanned = false;
   };
   std::array<Slot, 2> slots_;
   size_t next_ = 0;

@@ -47,7 +47,8 @@ struct LookBefore {
   std::string stamp;      // its stamp; "" when it was missing
   // What it held, when it was read (or a kept reading of it answered).
   std::optional<IndexedContents> contents;
-  bool from_kept = false;  // the contents are a Query's kept reading
+  std::string swap_folder;  // where a kept reading looked for a swap file
+  bool scanned = false;     // the contents are a reader's kept reading
 };
 
 // Step 1. For a value that is not empty: does the file hold it already?
@@ -67,9 +68,11 @@ LookBefore LookWithoutLock(DatabankStore::State& state, const std::string& path,
   // neither a write nor the lock. Looking takes no lock: it is what any
   // reader does, and a writer that changes the entry right after is simply
   // ordered after us.
-  if (std::optional<IndexedContents> kept = state.kept.Take(path, look.stamp)) {
-    look.contents = std::move(kept);
-    look.from_kept = true;
+  look.swap_folder = zel::SwapFolder(state);
+  if (std::optional<KeptReadings::Taken> kept = state.kept.Take(path, look.stamp)) {
+    look.contents = std::move(kept->contents);
+    look.swap_folder = std::move(kept->swap_folder);
+    look.scanned = kept->scanned;
   } else {
     std::string read;
     if (platform.ReadAll(path, &read)) look.contents = IndexedContents(std::move(read));
@@ -202,12 +205,10 @@ void DatabankStore::SetEntry(const std::string& name, const std::string& key,
   LookBefore look = LookWithoutLock(state, path, trimmed_key, trimmed_value);
   if (look.skip) return;
   if (look.recorded) {
-    // A Query's reading goes back to where it was kept; one made here is not
-    // kept (no look for a rewrite under way went with it).
-    if (look.from_kept) {
-      state.kept.Keep(path, look.stamp, look.info.id, zel::SwapFolder(state),
-                      std::move(*look.contents));
-    }
+    // The reading is kept for the next look; one made here serves writers
+    // only (no look for a rewrite under way went with it).
+    state.kept.Keep(path, look.stamp, look.info.id, look.swap_folder, std::move(*look.contents),
+                    look.scanned);
     RecordWrite(state, path, trimmed_key, trimmed_value, look.stamp);
     return;
   }

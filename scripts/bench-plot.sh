@@ -4,7 +4,8 @@
 #
 # 1. a relay run (`kesta 'zel://open x'`, ZELC registered as running) beside
 #    the floor, a program that only appends the same three-line entry
-#    (tests/po_append_baseline.cc), with the STATUS databank padded to 1, 5,
+#    in C with nothing but the C library
+#    (tests/po_append_floor.c), with the STATUS databank padded to 1, 5,
 #    10, 20, 30, 40 and 50 KB by other applications' entries ahead of the
 #    cluster's and kesta's own keys; the two take turns run by run
 #    (scripts/relay-vs-floor.py, JSON in hyperfine's export format);
@@ -35,13 +36,13 @@ scripts/install-deps.sh cmake make g++ libgtest-dev libbenchmark-dev strace \
 
 echo "== building (Release, build-bench)"
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZEL_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build build-bench -j"$(nproc)" --target kesta po_append_baseline databank_bench >/dev/null
+cmake --build build-bench -j"$(nproc)" --target kesta po_append_floor databank_bench >/dev/null
 
 rm -rf "$results"
 mkdir -p "$results"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-baseline=$PWD/build-bench/po_append_baseline
+floor=$PWD/build-bench/po_append_floor
 unset ZEL
 
 # make_cluster DIR KB: a Wine-style prefix in DIR with ZELC registered as
@@ -77,7 +78,7 @@ for kb in "${sizes[@]}"; do
   make_cluster "$dir" "$kb"
   /usr/bin/python3 scripts/relay-vs-floor.py --prefix "$dir" --name "$kb" --runs "$runs" \
     --warmup 30 --out "$results/relay-${kb}KB.json" --relay "$dir/drive_c/Cluster/Kesta" \
-    --floor "$baseline" "$dir/drive_c/Cluster/floor.in"
+    --floor "$floor" "$dir/drive_c/Cluster/floor.in"
   echo "STATUS ${kb} KB after the runs: $(stat -c %s "$dir/drive_c/Cluster/STATUS") bytes"
 done
 
@@ -102,7 +103,7 @@ echo "== system calls of one run (strace -f -c) and files opened"
 {
   trace relay-1KB "$work/status-1KB" "$work/status-1KB/drive_c/Cluster/Kesta" 'zel://open x'
   trace relay-50KB "$work/status-50KB" "$work/status-50KB/drive_c/Cluster/Kesta" 'zel://open x'
-  trace floor "$work/status-1KB" "$baseline" "$work/status-1KB/drive_c/Cluster/floor.in"
+  trace floor "$work/status-1KB" "$floor" "$work/status-1KB/drive_c/Cluster/floor.in"
 } | tee "$results/strace-summary.txt"
 
 echo "== machine"

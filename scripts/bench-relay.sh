@@ -19,7 +19,7 @@ other=${2:-}
 scripts/install-deps.sh cmake make g++ libgtest-dev hyperfine
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-bench -j"$(nproc)" --target kesta po_append_baseline >/dev/null
+cmake --build build-bench -j"$(nproc)" --target kesta po_append_floor >/dev/null
 
 # A cluster on a temporary Wine-style prefix, ZELC registered as running.
 prefix=$(mktemp -d)
@@ -36,7 +36,7 @@ export WINEPREFIX=$prefix
 unset ZEL
 
 kesta=$prefix/drive_c/Cluster/Kesta
-baseline=$PWD/build-bench/po_append_baseline
+baseline=$PWD/build-bench/po_append_floor
 json=$prefix/results.json
 commands=(-n relay "$kesta 'zel://open x'"
           -n "three-line append" "$baseline $prefix/drive_c/Cluster/baseline.in")
