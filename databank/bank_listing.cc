@@ -1,6 +1,6 @@
 #include "databank/bank_listing.h"
 
-#include <set>
+#include <unordered_set>
 
 #include "common/paths.h"
 #include "common/text.h"
@@ -8,6 +8,43 @@
 #include "databank/swap_lock.h"
 
 namespace zel {
+namespace {
+
+// Keys compared without regard to letter case, as views into the text read.
+struct KeyHash {
+  size_t operator()(std::string_view key) const {
+    size_t hash = 14695981039346656037ull;  // FNV-1a over the upper-case bytes
+    for (char c : key) hash = (hash ^ static_cast<unsigned char>(AnsiUpper(c))) * 1099511628211ull;
+    return hash;
+  }
+};
+struct KeyEqual {
+  bool operator()(std::string_view a, std::string_view b) const { return EqualsIgnoreCase(a, b); }
+};
+using KeySet = std::unordered_set<std::string_view, KeyHash, KeyEqual>;
+
+// Hands `each` the first entry of each key in `contents` whose value is not
+// empty, unless `hidden` holds its key; notes each key handed in `*listed`
+// when given.
+void WalkEntries(std::string_view contents, const KeySet* hidden, KeySet* listed,
+                 const EntrySink& each) {
+  KeySet seen;
+  size_t position = 0;
+  BankLine line;
+  while (ReadLine(contents, &position, &line)) {
+    const size_t equals = line.text.find('=');
+    if (equals == std::string_view::npos) continue;
+    const std::string_view key = TrimView(line.text.substr(0, equals));
+    if (key.empty() || !seen.insert(key).second) continue;
+    const std::string_view value = EntryValue(line.text);
+    if (value.empty() || (hidden != nullptr && hidden->count(key) != 0)) continue;
+    if (listed != nullptr) listed->insert(key);
+    each(key, value);
+  }
+}
+
+}  // namespace
+
 const std::string* BankListing::Find(std::string_view key) const {
   const std::string trimmed = Trim(key);
   for (const auto& [entry_key, value] : entries) {
@@ -18,19 +55,14 @@ const std::string* BankListing::Find(std::string_view key) const {
 
 std::vector<std::pair<std::string, std::string>> BankEntries(std::string_view contents) {
   std::vector<std::pair<std::string, std::string>> entries;
-  std::set<std::string> seen;  // upper-case keys met so far
-  for (const BankLine& line : SplitLines(contents)) {
-    const size_t equals = line.text.find('=');
-    if (equals == std::string_view::npos) continue;
-    const std::string key = Trim(line.text.substr(0, equals));
-    if (key.empty() || !seen.insert(AnsiUpper(key)).second) continue;
-    const std::string_view value = EntryValue(line.text);
-    if (!value.empty()) entries.emplace_back(key, std::string(value));
-  }
+  WalkEntries(contents, nullptr, nullptr, [&entries](std::string_view key, std::string_view value) {
+    entries.emplace_back(key, value);
+  });
   return entries;
 }
 
-BankListing ListDatabank(Platform& platform, DatabankStore& store, const std::string& name) {
+BankListing ReadDatabankEntries(Platform& platform, DatabankStore& store, const std::string& name,
+                                const EntrySink& each) {
   BankListing listing;
   const std::string trimmed_name = Trim(name);
   if (trimmed_name.empty()) return listing;
@@ -48,19 +80,28 @@ BankListing ListDatabank(Platform& platform, DatabankStore& store, const std::st
       DatabankSwapPath(store.TempDir(), StoredDatabankPath(platform, listing.path));
   const bool rewrite_under_way = ReadSwapContents(platform, swap_path, &moved);
   if (!read && !rewrite_under_way) {
-    listing.outcome = platform.FileExists(listing.path) ? BankListing::Outcome::kUnreadable
-                                                        : BankListing::Outcome::kMissing;
+    listing.outcome = platform.IsAbsent(listing.path) ? BankListing::Outcome::kMissing
+                                                      : BankListing::Outcome::kUnreadable;
     return listing;
   }
   listing.outcome = BankListing::Outcome::kRead;
-  listing.entries = BankEntries(contents);
-  if (rewrite_under_way) {
-    std::set<std::string> shown;
-    for (const auto& [key, value] : listing.entries) shown.insert(AnsiUpper(key));
-    for (auto& entry : BankEntries(moved)) {
-      if (shown.count(AnsiUpper(entry.first)) == 0) listing.entries.push_back(std::move(entry));
-    }
+  if (!rewrite_under_way) {
+    WalkEntries(contents, nullptr, nullptr, each);
+    return listing;
   }
+  KeySet shown;
+  WalkEntries(contents, nullptr, &shown, each);
+  WalkEntries(moved, &shown, nullptr, each);
+  return listing;
+}
+
+BankListing ListDatabank(Platform& platform, DatabankStore& store, const std::string& name) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  BankListing listing = ReadDatabankEntries(
+      platform, store, name, [&entries](std::string_view key, std::string_view value) {
+        entries.emplace_back(key, value);
+      });
+  listing.entries = std::move(entries);
   return listing;
 }
 
