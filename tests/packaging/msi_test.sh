@@ -108,6 +108,14 @@ expect_eq "zel-bank --version" "$(bank --version)" "zel-bank $newer_version"
 expect_eq "open command" "$(reg_value "$classes\\shell\\open\\command" /ve)" \
   "\"$folder\\Kesta.exe\" %1"
 expect_delivered 'zel:open%20y' 'open%20y' 2
+# The older version is refused over the newer one, which stays.
+status=0
+wine msiexec /i "$msi" /qn || status=$?
+wineserver -w
+[ "$status" -ne 0 ] || fail "the older installer went over the newer one"
+expect_listed "$newer_version"
+expect_eq "zel-bank --version after the older installer" "$(bank --version)" \
+  "zel-bank $newer_version"
 
 # Kesta's I/O log is its own file, not the installer's: it would keep the
 # folder after uninstalling.
