@@ -1,5 +1,7 @@
 // Every entry of a databank, read the way Query reads each key: for the
-// databank tool's "list" command and for checking what a write left behind.
+// databank tool's "list" command and for checking what a write left behind;
+// and whether the databank could be read at all, which Query does not tell
+// (it answers "" for an absent entry and for a file it cannot read alike).
 //
 // The listing holds the first entry of each key (keys compared without regard
 // to letter case), with the key and value trimmed, in the order of the file.
