@@ -1,12 +1,13 @@
 #include "databank/bank_listing.h"
 
 #include <algorithm>
-#include <set>
+#include <unordered_set>
 
 #include "common/clock.h"
 #include "common/paths.h"
 #include "common/text.h"
 #include "databank/entry_format.h"
+#include "databank/swap_names.h"
 #include "databank/swap_view.h"
 
 namespace zel {
@@ -14,6 +15,39 @@ namespace {
 
 // How long a listing gives another program's rewrite to end.
 constexpr int64_t kListSettleMs = 1000;
+
+// Keys compared without regard to letter case, as views into the text read.
+struct KeyHash {
+  size_t operator()(std::string_view key) const {
+    size_t hash = 14695981039346656037ull;  // FNV-1a over the upper-case bytes
+    for (char c : key) hash = (hash ^ static_cast<unsigned char>(AnsiUpper(c))) * 1099511628211ull;
+    return hash;
+  }
+};
+struct KeyEqual {
+  bool operator()(std::string_view a, std::string_view b) const { return EqualsIgnoreCase(a, b); }
+};
+using KeySet = std::unordered_set<std::string_view, KeyHash, KeyEqual>;
+
+// Hands `each` the first entry of each key in `contents` whose value is not
+// empty, unless `hidden` holds its key; notes each key handed in `*listed`
+// when given.
+void WalkEntries(std::string_view contents, const KeySet* hidden, KeySet* listed,
+                 const EntrySink& each) {
+  KeySet seen;
+  size_t position = 0;
+  BankLine line;
+  while (ReadLine(contents, &position, &line)) {
+    const size_t equals = line.text.find('=');
+    if (equals == std::string_view::npos) continue;
+    const std::string_view key = TrimView(line.text.substr(0, equals));
+    if (key.empty() || !seen.insert(key).second) continue;
+    const std::string_view value = EntryValue(line.text);
+    if (value.empty() || (hidden != nullptr && hidden->count(key) != 0)) continue;
+    if (listed != nullptr) listed->insert(key);
+    each(key, value);
+  }
+}
 
 }  // namespace
 
@@ -27,19 +61,14 @@ const std::string* BankListing::Find(std::string_view key) const {
 
 std::vector<std::pair<std::string, std::string>> BankEntries(std::string_view contents) {
   std::vector<std::pair<std::string, std::string>> entries;
-  std::set<std::string> seen;  // upper-case keys met so far
-  for (const BankLine& line : SplitLines(contents)) {
-    const size_t equals = line.text.find('=');
-    if (equals == std::string_view::npos) continue;
-    const std::string key = Trim(line.text.substr(0, equals));
-    if (key.empty() || !seen.insert(AnsiUpper(key)).second) continue;
-    const std::string_view value = EntryValue(line.text);
-    if (!value.empty()) entries.emplace_back(key, std::string(value));
-  }
+  WalkEntries(contents, nullptr, nullptr, [&entries](std::string_view key, std::string_view value) {
+    entries.emplace_back(key, value);
+  });
   return entries;
 }
 
-BankListing ListDatabank(Platform& platform, DatabankStore& store, const std::string& name) {
+BankListing ReadDatabankEntries(Platform& platform, DatabankStore& store, const std::string& name,
+                                const EntrySink& each) {
   BankListing listing;
   const std::string trimmed_name = Trim(name);
   if (trimmed_name.empty()) return listing;
@@ -50,14 +79,13 @@ BankListing ListDatabank(Platform& platform, DatabankStore& store, const std::st
   // hold this databank holds it as it was, and answers for every key that
   // the databank's file (missing, or being rebuilt) does not show. Keys
   // whose first entry is empty are left out, and nothing is removed: a
-  // listing only reads.
+  // listing only reads. Another program's rewrite whose swap file cannot be
+  // placed yet is given the time a reader gives it to end.
   const SwapNames names = store.SwapNamesFor(trimmed_name);
   const std::string stored = StoredDatabankPath(platform, listing.path);
   std::string contents;
   bool read = false;
   std::vector<std::string> moved;
-  // Another program's rewrite whose swap file cannot be placed yet is given
-  // the time a reader gives it to end.
   const int64_t start_ms = AbsoluteMs(platform.Now());
   for (int pause_ms = 0;; pause_ms = std::min(std::max(pause_ms * 2, 1), 10)) {
     if (pause_ms > 0) platform.SleepMs(pause_ms);
@@ -75,21 +103,29 @@ BankListing ListDatabank(Platform& platform, DatabankStore& store, const std::st
     }
     if (!unplaced || AbsoluteMs(platform.Now()) - start_ms >= kListSettleMs) break;
   }
-  const bool rewrite_under_way = !moved.empty();
-  if (!read && !rewrite_under_way) {
-    listing.outcome = platform.FileExists(listing.path) ? BankListing::Outcome::kUnreadable
-                                                        : BankListing::Outcome::kMissing;
+  if (!read && moved.empty()) {
+    listing.outcome = platform.IsAbsent(listing.path) ? BankListing::Outcome::kMissing
+                                                      : BankListing::Outcome::kUnreadable;
     return listing;
   }
   listing.outcome = BankListing::Outcome::kRead;
-  listing.entries = BankEntries(contents);
-  std::set<std::string> shown;
-  for (const auto& [key, value] : listing.entries) shown.insert(AnsiUpper(key));
-  for (const std::string& held : moved) {
-    for (auto& entry : BankEntries(held)) {
-      if (shown.insert(AnsiUpper(entry.first)).second) listing.entries.push_back(std::move(entry));
-    }
+  if (moved.empty()) {
+    WalkEntries(contents, nullptr, nullptr, each);
+    return listing;
   }
+  KeySet shown;
+  WalkEntries(contents, nullptr, &shown, each);
+  for (const std::string& held : moved) WalkEntries(held, &shown, &shown, each);
+  return listing;
+}
+
+BankListing ListDatabank(Platform& platform, DatabankStore& store, const std::string& name) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  BankListing listing = ReadDatabankEntries(
+      platform, store, name, [&entries](std::string_view key, std::string_view value) {
+        entries.emplace_back(key, value);
+      });
+  listing.entries = std::move(entries);
   return listing;
 }
 

@@ -3,7 +3,7 @@
 #include "common/paths.h"
 #include "common/text.h"
 #include "databank/bank_listing.h"
-#include "databank/entry_format.h"
+#include "databank/bank_tool_arguments.h"
 #include "databank/file_locations.h"
 #include "databank/store.h"
 #include "databank/swap_files.h"
@@ -15,7 +15,8 @@ namespace {
 constexpr char kUsage[] =
     "Usage:\n"
     "  zel-bank query NAME KEY        print the value of KEY (an empty line when absent)\n"
-    "  zel-bank set NAME KEY VALUE    store VALUE under KEY (an empty VALUE removes it)\n"
+    "  zel-bank set NAME KEY VALUE    store VALUE under KEY (an empty or blank VALUE,\n"
+    "                                 such as \"\" or \"   \", removes it)\n"
     "  zel-bank remove NAME KEY       remove the entries of KEY\n"
     "  zel-bank list NAME             print every entry, one key=value a line\n"
     "  zel-bank locks                 show the swap files (write locks) in the\n"
@@ -23,12 +24,17 @@ constexpr char kUsage[] =
     "  zel-bank --version             show the version\n"
     "  zel-bank --help                show this text\n"
     "\n"
-    "NAME is a databank name, such as 'C:\\FileLoc', or a name relative to the\n"
-    "program's folder. Keys match without regard to letter case.\n"
+    "NAME is a databank's full name, drive and folders included, such as\n"
+    "'C:\\FileLoc' or 'C:\\Cluster\\STATUS'. Keys match without regard to letter\n"
+    "case. A key or value that starts with '-' goes after '--', which ends the\n"
+    "options: zel-bank set -- 'C:\\Cluster\\STATUS' Offset -5\n"
     "Databanks are Windows-1252 text: an argument with a character outside it\n"
     "is refused, never stored as '?'.\n"
-    "Exit status: 0 done; 1 the databank does not hold what was asked after a\n"
-    "write, or cannot be read; 2 wrong usage, or an argument refused.\n";
+    "Exit status: 0 done; 1 the databank cannot be read, or does not hold what\n"
+    "was asked after a write; 2 wrong usage, or an argument refused.\n";
+
+// Output of "list" goes out in pieces of about this size.
+constexpr size_t kOutputPiece = 64 * 1024;
 
 int UsageError(Platform& platform, const std::string& message) {
   platform.WriteStderr("zel-bank: " + message + "\n" + kUsage);
@@ -38,34 +44,6 @@ int UsageError(Platform& platform, const std::string& message) {
 int Failed(Platform& platform, const std::string& message) {
   platform.WriteStderr("zel-bank: " + message + "\n");
   return kBankToolFailed;
-}
-
-// The number of arguments each command takes after its name.
-int ExpectedArguments(const std::string& command) {
-  if (command == "locks") return 0;
-  if (command == "list") return 1;
-  if (command == "query" || command == "remove") return 2;
-  if (command == "set") return 3;
-  return -1;
-}
-
-// Why the arguments cannot be given to the store; "" when they can. The store
-// would refuse the same keys and values without a word.
-std::string ArgumentProblem(const std::string& command, const std::vector<std::string>& args) {
-  if (Trim(args[1]).empty()) return "the databank name is empty.";
-  if (command == "list") return "";
-  const std::string& key = args[2];
-  if (Trim(key).empty()) return "the key is empty.";
-  switch (RefuseEntry(key, command == "set" ? std::string_view(args[3]) : std::string_view())) {
-    case EntryRefusal::kKeyHasEquals:
-      return "a key cannot contain '='.";
-    case EntryRefusal::kKeyHasLineBreak:
-    case EntryRefusal::kValueHasLineBreak:
-      return "keys and values cannot contain line breaks.";
-    case EntryRefusal::kNone:
-      break;
-  }
-  return "";
 }
 
 // Why NAME is refused before the store sees it; "" when it is not. A name
@@ -98,49 +76,89 @@ std::string IoLogHint(DatabankStore& store) {
   return " (the I/O log " + store.RunPath() + "\\Database_IO.log may say why)";
 }
 
+// Reads the databank afresh, past every cache, for the value of `key`:
+// `*found` is false when the key is absent.
+BankListing ReadKey(Platform& platform, const std::string& name, const std::string& key,
+                    bool* found, std::string* value) {
+  *found = false;
+  DatabankStore fresh(platform);
+  return ReadDatabankEntries(platform, fresh, name,
+                             [&](std::string_view entry_key, std::string_view entry_value) {
+                               if (*found || !EqualsIgnoreCase(entry_key, key)) return;
+                               *found = true;
+                               *value = std::string(entry_value);
+                             });
+}
+
 // Reads the databank back, past every cache, and tells whether it holds
 // `value` under `key` (for an empty value: no entry of `key`).
 int CheckOutcome(Platform& platform, DatabankStore& store, const std::string& name,
                  const std::string& key, const std::string& value) {
   const std::string wanted = Trim(value);
   const std::string trimmed_key = Trim(key);
-  {
+  if (!wanted.empty()) {
     // One read of the key, as any reader would make it, mostly settles it.
     DatabankStore fresh(platform);
     if (EqualsIgnoreCase(fresh.Query(name, trimmed_key), wanted)) return 0;
   }
-  // Else a full reading tells what is there, to say why.
-  DatabankStore fresh(platform);
-  const BankListing after = ListDatabank(platform, fresh, name);
-  const bool absent_file = after.outcome == BankListing::Outcome::kMissing;
-  if (after.outcome != BankListing::Outcome::kRead && !(absent_file && wanted.empty())) {
-    return Failed(platform, "after the write, " + ListingProblem(name, after));
+  // Else a reading of the file tells what is there, or says why not: an
+  // absent key and a databank that cannot be read both read as "".
+  bool found = false;
+  std::string held;
+  const BankListing after = ReadKey(platform, name, trimmed_key, &found, &held);
+  if (after.outcome == BankListing::Outcome::kMissing && wanted.empty()) return 0;
+  if (after.outcome != BankListing::Outcome::kRead) {
+    return Failed(platform,
+                  "after the write, " + ListingProblem(name, after) +
+                      (wanted.empty() ? " Whether '" + trimmed_key + "' is gone cannot be told."
+                                      : std::string()));
   }
-  const std::string* found = after.Find(trimmed_key);
   if (wanted.empty()) {
-    if (found == nullptr) return 0;
-    return Failed(platform, "'" + trimmed_key + "' is still in " + after.path + " (value '" +
-                                *found + "'): the removal was given up" + IoLogHint(store) + ".");
+    if (!found) return 0;
+    return Failed(platform, "'" + trimmed_key + "' is still in " + after.path + " (value '" + held +
+                                "'): the removal was given up" + IoLogHint(store) + ".");
   }
   // The store takes a value that differs only in letter case as the same.
-  if (found != nullptr && EqualsIgnoreCase(*found, wanted)) return 0;
-  if (found == nullptr) {
+  if (found && EqualsIgnoreCase(held, wanted)) return 0;
+  if (!found) {
     return Failed(platform, "'" + trimmed_key + "' is not in " + after.path +
                                 " after the write: it was given up" + IoLogHint(store) + ".");
   }
-  return Failed(platform, "'" + trimmed_key + "' in " + after.path + " holds '" + *found +
+  return Failed(platform, "'" + trimmed_key + "' in " + after.path + " holds '" + held +
                               "', not '" + wanted + "': the write was given up" + IoLogHint(store) +
                               ".");
 }
 
+int Query(Platform& platform, const std::string& name, const std::string& key) {
+  DatabankStore store(platform);
+  const std::string value = store.Query(name, key);
+  if (value.empty()) {
+    // The store answers "" for a databank it cannot read too: the key is
+    // absent only from a databank that was read, or is not there at all.
+    const BankListing listing = ReadDatabankEntries(platform, store, name, [](auto, auto) {});
+    if (listing.outcome == BankListing::Outcome::kUnreadable) {
+      return Failed(platform, ListingProblem(name, listing));
+    }
+  }
+  platform.WriteStdout(value + "\n");
+  return 0;
+}
+
+// Prints the entries as they are read, a piece at a time: a large databank
+// is held once, never copied whole into the output.
 int List(Platform& platform, const std::string& name) {
   DatabankStore store(platform);
-  const BankListing listing = ListDatabank(platform, store, name);
+  std::string piece;
+  const BankListing listing =
+      ReadDatabankEntries(platform, store, name, [&](std::string_view key, std::string_view value) {
+        piece.append(key).append("=").append(value).append("\n");
+        if (piece.size() < kOutputPiece) return;
+        platform.WriteStdout(piece);
+        piece.clear();
+      });
   const std::string problem = ListingProblem(name, listing);
   if (!problem.empty()) return Failed(platform, problem);
-  std::string text;
-  for (const auto& [key, value] : listing.entries) text += key + "=" + value + "\n";
-  platform.WriteStdout(text);
+  platform.WriteStdout(piece);
   return 0;
 }
 
@@ -184,23 +202,19 @@ int Locks(Platform& platform) {
 }  // namespace
 
 int RunBankTool(Platform& platform, const std::vector<std::string>& args) {
-  if (args.empty()) return UsageError(platform, "no command given.");
-  const std::string& command = args[0];
-  if (command == "--help" || command == "-h" || command == "help" || command == "--version") {
-    if (args.size() != 1) return UsageError(platform, command + " takes no arguments.");
-    platform.WriteStdout(command == "--version" ? std::string("zel-bank ") + ZEL_VERSION + "\n"
-                                                : std::string(kUsage));
+  BankToolCall call;
+  const std::string problem = ParseBankToolArguments(args, &call);
+  if (!problem.empty()) return UsageError(platform, problem);
+  if (call.kind == BankToolCall::Kind::kHelp) {
+    platform.WriteStdout(kUsage);
     return 0;
   }
-  const int expected = ExpectedArguments(command);
-  if (expected < 0) return UsageError(platform, "unknown command '" + command + "'.");
-  if (static_cast<int>(args.size()) - 1 != expected) {
-    return UsageError(platform, "'" + command + "' takes " + std::to_string(expected) +
-                                    " argument" + (expected == 1 ? "" : "s") + ", not " +
-                                    std::to_string(args.size() - 1) + ".");
+  if (call.kind == BankToolCall::Kind::kVersion) {
+    platform.WriteStdout(std::string("zel-bank ") + ZEL_VERSION + "\n");
+    return 0;
   }
-  if (command == "locks") return Locks(platform);
-  if (const std::string device = DeviceNameProblem(args[1]); !device.empty()) {
+  if (call.command == "locks") return Locks(platform);
+  if (const std::string device = DeviceNameProblem(call.operands[0]); !device.empty()) {
     platform.WriteStderr("zel-bank: " + device + "\n");
     return kBankToolUsageError;
   }
@@ -211,18 +225,13 @@ int RunBankTool(Platform& platform, const std::vector<std::string>& args) {
         "Windows-1252 text); nothing was read or written.\n");
     return kBankToolUsageError;
   }
-  const std::string problem = ArgumentProblem(command, args);
-  if (!problem.empty()) return UsageError(platform, problem);
-  if (command == "list") return List(platform, args[1]);
-
-  const std::string& name = args[1];
-  const std::string& key = args[2];
+  const std::vector<std::string>& operands = call.operands;
+  const std::string& name = operands[0];
+  if (call.command == "list") return List(platform, name);
+  const std::string& key = operands[1];
+  if (call.command == "query") return Query(platform, name, key);
+  const std::string value = call.command == "set" ? operands[2] : "";
   DatabankStore store(platform);
-  if (command == "query") {
-    platform.WriteStdout(store.Query(name, key) + "\n");
-    return 0;
-  }
-  const std::string value = command == "set" ? args[3] : "";
   store.Set(name, key, value);
   return CheckOutcome(platform, store, name, key, value);
 }

@@ -8,18 +8,20 @@
 //   zel-bank locks                   the swap files in the temporary folder
 //   zel-bank --version | --help
 //
-// NAME is a databank name as the store takes it ("C:\FileLoc", or a name
-// relative to the program's folder). The store itself never reports a
-// failure, so the tool reads the databank back after a write, afresh and past
-// every cache, and tells whether it holds what was asked.
+// NAME is a databank's full name ("C:\FileLoc"); the arguments are checked
+// first (bank_tool_arguments.h). The store itself never reports a failure,
+// so the tool reads the databank back after a write, afresh and past every
+// cache, and tells whether it holds what was asked; and since the store
+// answers "" both for an absent entry and for a databank it cannot read, the
+// tool looks at the file before it calls an entry absent.
 //
-// Exit status: 0 when the command did what it says (a query always does: an
-// absent value prints as an empty line); 1 when the databank does not hold
-// the requested state after a write, or cannot be read for "list" (the reason
-// on standard error); 2 for wrong usage (the message and the usage on
-// standard error), for an argument holding a character that the ANSI code
-// page cannot represent, and for a NAME that names a device such as NUL or
-// COM1 (nothing is read or written).
+// Exit status: 0 when the command did what it says (a query of an absent
+// entry, in a databank that was read or is not there, prints an empty line);
+// 1 when the databank cannot be read, or does not hold the requested state
+// after a write (the reason on standard error); 2 for wrong usage (the
+// message and the usage on standard error), for an argument holding a
+// character that the ANSI code page cannot represent, and for a NAME that
+// names a device such as NUL or COM1 (nothing is read or written).
 #ifndef ZEL_DATABANK_BANK_TOOL_H_
 #define ZEL_DATABANK_BANK_TOOL_H_
 

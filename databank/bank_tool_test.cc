@@ -2,6 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/win32_text.h"
+#else
+#include <sys/stat.h>
+
+#include "testing/without_root_rights.h"
+#endif
+
+#include <memory>
+
 #include "databank/swap_files.h"
 #include "testing/bank_sandbox.h"
 
@@ -41,6 +53,19 @@ TEST_F(BankToolTest, WrongUsageIsExplainedOnStandardError) {
       {{"set", kBank, "a=b", "v"}, "a key cannot contain '='"},
       {{"set", kBank, "k", "v\nw"}, "cannot contain line breaks"},
       {{"--help", "x"}, "--help takes no arguments"},
+      {{"--help", "--version"}, "--help takes no arguments"},
+      // A name without a drive would be looked for beside the program (in
+      // /usr/bin for the installed tool).
+      {{"query", "STATUS", "k"}, "'STATUS' is not a full databank name"},
+      {{"list", "C:STATUS"}, "as in 'C:\\Cluster\\STATUS'"},
+      {{"list", "\\\\server\\share\\STATUS"}, "is not a full databank name"},
+      {{"list", "C:\\Cluster\\"}, "names a folder"},
+      // An argument that starts with "-" is an option until "--".
+      {{"list", "-a"}, "unknown option '-a'"},
+      {{"query", "-n", kBank, "k"}, "unknown option '-n'. A databank name is a full name"},
+      {{"set", kBank, "Offset", "-5"}, "goes after '--', as in: zel-bank set -- "},
+      {{"list", "--", "-a"}, "'-a' is not a full databank name"},
+      {{"--", "--help"}, "unknown command '--help'"},
   };
   for (const Case& c : cases) {
     BankSandbox sandbox;
@@ -58,11 +83,11 @@ TEST_F(BankToolTest, DeviceNamesAreRefusedForEveryCommand) {
     const char* name;
   };
   const Case cases[] = {
-      {{"query", "NUL", "k"}, "NUL"},
+      {{"query", "C:\\NUL", "k"}, "C:\\NUL"},
       {{"set", "C:\\Cluster\\COM1", "k", "v"}, "C:\\Cluster\\COM1"},
-      {{"remove", "LPT1.log", "k"}, "LPT1.log"},
+      {{"remove", "C:\\Cluster\\LPT1.log", "k"}, "C:\\Cluster\\LPT1.log"},
       {{"list", "C:\\Cluster\\aux .txt"}, "C:\\Cluster\\aux .txt"},
-      {{"list", " con "}, "con"},
+      {{"list", " C:\\con "}, "C:\\con"},
   };
   for (const Case& c : cases) {
     BankSandbox sandbox;
@@ -94,9 +119,103 @@ TEST_F(BankToolTest, SetQueryAndRemoveWorkOnTheStore) {
   EXPECT_EQ(Run({"remove", kBank, "key"}), 0);
   EXPECT_EQ(sandbox_.Read(kBank), "");
   EXPECT_EQ(Run({"query", kBank, "key"}), 0);
-  EXPECT_EQ(Out(), "Caf\xE9 value\n\n");          // an absent key prints an empty line
-  EXPECT_EQ(Run({"query", "STATUS", "key"}), 0);  // relative to the program's folder
+  EXPECT_EQ(Out(), "Caf\xE9 value\n\n");                     // an absent key prints an empty line
+  EXPECT_EQ(Run({"query", "C:\\Cluster\\None", "key"}), 0);  // so does a missing databank
+  EXPECT_EQ(Out(), "Caf\xE9 value\n\n\n");
   EXPECT_EQ(Err(), "");
+}
+
+TEST_F(BankToolTest, ADoubleDashEndsTheOptionsForKeysAndValuesThatStartWithADash) {
+  EXPECT_EQ(Run({"set", "--", kBank, "-Offset", "-5"}), 0) << Err();
+  EXPECT_EQ(Run({"set", kBank, "--", "Limit", "--help"}), 0) << Err();
+  EXPECT_EQ(sandbox_.Read(kBank), "-Offset=-5\r\nLimit=--help\r\n");
+  EXPECT_EQ(Run({"--", "query", kBank, "-offset"}), 0);
+  EXPECT_EQ(Out(), "-5\n");
+  EXPECT_EQ(Run({"remove", kBank, "--", "-Offset"}), 0);
+  EXPECT_EQ(sandbox_.Read(kBank), "Limit=--help\r\n");
+  EXPECT_EQ(Err(), "");
+}
+
+TEST_F(BankToolTest, ADatabankThatCannotBeReadIsNeverTakenForOneWithoutTheEntry) {
+  // Another program holds the file, or the user may not read it: the store
+  // reads "" as for an absent entry, and the entry is still there.
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {{"query", kBank, "Key"}, kBankToolFailed},
+      {{"query", kBank, "Absent"}, kBankToolFailed},
+      {{"remove", kBank, "Key"}, kBankToolFailed},
+      {{"set", kBank, "Key", ""}, kBankToolFailed},
+      {{"set", kBank, "Key", "   "}, kBankToolFailed},
+      {{"list", kBank}, kBankToolFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[2 % c.args.size()]);
+    BankSandbox sandbox;
+    sandbox.Write("C:\\FileLoc", "Temporary path=C:\\Temp\r\n");
+    sandbox.Write(kBank, "Key=value\r\n");
+    sandbox.platform().Fail(PlatformOp::kReadAll);
+    EXPECT_EQ(RunBankTool(sandbox.platform(), c.args), c.status);
+    EXPECT_NE(sandbox.platform().stderr_text().find("the databank file C:\\Cluster\\STATUS "
+                                                    "cannot be read."),
+              std::string::npos)
+        << sandbox.platform().stderr_text();
+    EXPECT_EQ(sandbox.platform().stdout_text(), "");
+    EXPECT_EQ(sandbox.Read(kBank), "Key=value\r\n");
+  }
+}
+
+// A databank closed to this process the way each system closes one: on
+// Linux its folder may not be looked into (so whether it is there cannot be
+// told either); on Windows another program holds it open without sharing.
+class ClosedDatabank {
+ public:
+  ClosedDatabank(const BankSandbox& sandbox, const std::string& path) {
+#ifdef _WIN32
+    held_ = CreateFileW(AnsiToWide(sandbox.HostPath(path)).c_str(), GENERIC_READ, 0, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ok_ = held_ != INVALID_HANDLE_VALUE;
+#else
+    OpenPrefixToEveryone(sandbox);
+    const std::string host = sandbox.HostPath(path);
+    ok_ = chmod(host.substr(0, host.rfind('/')).c_str(), 0600) == 0;
+    user_ = std::make_unique<WithoutRootRights>();
+    ok_ = ok_ && user_->ok();
+#endif
+  }
+  ~ClosedDatabank() {
+#ifdef _WIN32
+    if (ok_) CloseHandle(held_);
+#endif
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_ = false;
+#ifdef _WIN32
+  HANDLE held_ = INVALID_HANDLE_VALUE;
+#else
+  std::unique_ptr<WithoutRootRights> user_;
+#endif
+};
+
+TEST_F(BankToolTest, ADatabankClosedByTheSystemFailsQueryAndRemove) {
+  constexpr char kClosed[] = "C:\\Closed\\STATUS";
+  sandbox_.Write(kClosed, "Key=value\r\n");
+  ClosedDatabank closed(sandbox_, kClosed);
+  ASSERT_TRUE(closed.ok());
+  EXPECT_EQ(Run({"query", kClosed, "Key"}), kBankToolFailed);
+  EXPECT_EQ(Run({"query", kClosed, "Absent"}), kBankToolFailed);
+  EXPECT_EQ(Run({"remove", kClosed, "Key"}), kBankToolFailed);
+  EXPECT_EQ(Run({"list", kClosed}), kBankToolFailed);
+  EXPECT_NE(Err().find("the databank file C:\\Closed\\STATUS cannot be read."), std::string::npos)
+      << Err();
+  EXPECT_EQ(Out(), "");
+  // A databank that is not there holds no entry, as before.
+  EXPECT_EQ(Run({"query", "C:\\Cluster\\None", "Key"}), 0);
+  EXPECT_EQ(Run({"remove", "C:\\Cluster\\None", "Key"}), 0);
 }
 
 TEST_F(BankToolTest, ListPrintsWhatTheStoreReads) {

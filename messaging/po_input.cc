@@ -1,28 +1,26 @@
 #include "messaging/po_input.h"
 
+#include "common/text.h"
 #include "databank/file_locations.h"
 #include "interface/source_line.h"
 
 namespace zel {
-namespace {
-
-constexpr char kPOInputKey[] = "ZELC PO Input";
-
-}  // namespace
 
 std::string ComposePOMessage(const std::string& to_computer, const std::string& text) {
   if (to_computer.empty() || to_computer == kNoComputer) return "DO " + text;
   return "SENDTO [" + to_computer + "] " + text;
 }
 
-bool SendToPOInput(std::string* source_computer, const std::string& to_computer,
-                   const std::string& text, DatabankStore& store, InterfaceFiles& files,
-                   StatusRegistry& registry) {
+POInputOutcome SendToPOInput(std::string* source_computer, const std::string& to_computer,
+                             const std::string& text, DatabankStore& store, InterfaceFiles& files,
+                             StatusRegistry& registry) {
   if (source_computer->empty()) *source_computer = kNoComputer;
   std::string po_input = store.Query(kFileLocationDatabank, kPOInputKey);
   std::string message = ComposePOMessage(to_computer, text);
   std::string entry = AddSourceLine(source_computer, message, registry);
-  return files.WriteEntry(&po_input, entry);
+  if (Trim(po_input).empty()) return POInputOutcome::kNoPOInput;
+  return files.WriteEntry(&po_input, entry) ? POInputOutcome::kWritten
+                                            : POInputOutcome::kNotWritten;
 }
 
 }  // namespace zel

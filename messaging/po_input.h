@@ -12,16 +12,24 @@
 
 namespace zel {
 
+// The key of "C:\FileLoc" that names the PO input file.
+inline constexpr char kPOInputKey[] = "ZELC PO Input";
+
 // The command line for `text`: "DO " + text when `to_computer` is "" or
 // "0.0.0.0", else "SENDTO [" + to_computer + "] " + text.
 std::string ComposePOMessage(const std::string& to_computer, const std::string& text);
 
-// `*source_computer` receives the source actually written. False when the
-// entry was to be written but could not be, whole; true when it was written
-// or there is no PO input to write to.
-bool SendToPOInput(std::string* source_computer, const std::string& to_computer,
-                   const std::string& text, DatabankStore& store, InterfaceFiles& files,
-                   StatusRegistry& registry);
+// What became of a command.
+enum class POInputOutcome {
+  kWritten,     // the entry now ends the PO input
+  kNoPOInput,   // "C:\FileLoc" names no PO input (or cannot be read): nothing written
+  kNotWritten,  // the entry could not be written whole (the I/O log says why)
+};
+
+// `*source_computer` receives the source actually written.
+POInputOutcome SendToPOInput(std::string* source_computer, const std::string& to_computer,
+                             const std::string& text, DatabankStore& store, InterfaceFiles& files,
+                             StatusRegistry& registry);
 
 }  // namespace zel
 

@@ -40,7 +40,8 @@ class SendToPOInputTest : public ::testing::Test {
     cluster_.platform.SetTime(LocalTime{2026, 12, 7, 14, 54, 55, 500000000});
   }
   void Send(std::string& source, const std::string& to, const std::string& text) {
-    SendToPOInput(&source, to, text, *cluster_.store, files_, *cluster_.registry);
+    EXPECT_EQ(SendToPOInput(&source, to, text, *cluster_.store, files_, *cluster_.registry),
+              POInputOutcome::kWritten);
   }
   std::string POInput() const { return cluster_.drive.ReadFile(kPOInput); }
 
@@ -103,7 +104,8 @@ TEST_F(SendToPOInputTest, NoPOInputPathWritesNothing) {
   cluster_.NewProcess();
   InterfaceFiles files(cluster_.platform, *cluster_.store);
   std::string source;
-  SendToPOInput(&source, "", "abc", *cluster_.store, files, *cluster_.registry);
+  EXPECT_EQ(SendToPOInput(&source, "", "abc", *cluster_.store, files, *cluster_.registry),
+            POInputOutcome::kNoPOInput);
   EXPECT_FALSE(cluster_.drive.Exists(kPOInput));
   EXPECT_EQ(cluster_.platform.Calls(PlatformOp::kAppend), 0);
 }

@@ -154,6 +154,12 @@ class Platform {
   // ---- Files -------------------------------------------------------------
   // True when a file (not a folder) exists at `path`.
   virtual bool FileExists(const std::string& path) = 0;
+  // True when nothing is at `path` and the file system says so: no such
+  // name, or a folder on the way missing (or the drive). False when
+  // something is there (a file, a folder, anything), or when it cannot tell
+  // (a folder on the way that may not be looked into). So a reader that
+  // could not read a file tells "not there" from "cannot be read".
+  virtual bool IsAbsent(const std::string& path) = 0;
   // The name of the file at `path` (its last component) with the letter case
   // it has on disk; "" when there is no such file.
   virtual std::string StoredName(const std::string& path) = 0;

@@ -333,6 +333,17 @@ class PosixPlatform : public Platform {
     return StatPath(path, &st, nullptr) && S_ISREG(st.st_mode);
   }
 
+  bool IsAbsent(const std::string& path) override {
+    // Each attempt ends the search when it finds something or cannot tell;
+    // only "no such name" on every spelling is absence. A path with no place
+    // on Linux (its drive missing) gets no attempt: nothing is there.
+    std::string posix;
+    return !paths_.WithPosixPath(path, &posix, [](const std::string& at, Names) {
+      struct stat st;
+      return stat(at.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
+    });
+  }
+
   std::string StoredName(const std::string& path) override {
     struct stat st;
     std::string posix;

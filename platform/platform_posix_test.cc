@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "testing/host_prefix.h"
 #include "testing/processes.h"
+#include "testing/without_root_rights.h"
 
 namespace zel {
 namespace {
@@ -100,6 +101,28 @@ TEST_F(PosixPlatformTest, FilesAreFoundWithoutRegardToCase) {
   ASSERT_TRUE(p.ReadAll("C:\\CLUSTER\\STATUS", &contents));
   EXPECT_EQ(contents, "Local ID=1\r\n");
   EXPECT_FALSE(p.ReadAll("C:\\Cluster\\none", &contents));
+}
+
+TEST_F(PosixPlatformTest, IsAbsentOnlyWhenTheFileSystemSaysNothingIsThere) {
+  Platform& p = *platform_;
+  prefix_.WriteFile("C:\\Cluster\\STATUS", "x");
+  prefix_.WriteFile("C:\\Locked\\STATUS", "x");
+  EXPECT_FALSE(p.IsAbsent("C:\\cluster\\status"));  // any letter case
+  EXPECT_FALSE(p.IsAbsent("C:\\Cluster"));          // a folder is something
+  EXPECT_TRUE(p.IsAbsent("C:\\Cluster\\none"));
+  EXPECT_TRUE(p.IsAbsent("C:\\None\\STATUS"));        // a folder on the way missing
+  EXPECT_TRUE(p.IsAbsent("C:\\Cluster\\STATUS\\x"));  // a file on the way
+  EXPECT_TRUE(p.IsAbsent("Q:\\Cluster\\STATUS"));     // no such drive
+
+  // A folder that may not be looked into: what is in it cannot be told.
+  OpenPrefixToEveryone(prefix_);
+  ASSERT_EQ(chmod(DriveC("Locked").c_str(), 0600), 0);
+  WithoutRootRights user;
+  ASSERT_TRUE(user.ok());
+  EXPECT_FALSE(p.IsAbsent("C:\\Locked\\STATUS"));
+  EXPECT_FALSE(p.IsAbsent("C:\\Locked\\none"));
+  EXPECT_FALSE(p.FileExists("C:\\Locked\\STATUS"));
+  EXPECT_TRUE(p.IsAbsent("C:\\Cluster\\none"));
 }
 
 TEST_F(PosixPlatformTest, AppendCreatesThenAddsToTheFileOfAnyCase) {

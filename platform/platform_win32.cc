@@ -255,6 +255,12 @@ class Win32Platform : public Platform {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
   }
 
+  bool IsAbsent(const std::string& path) override {
+    if (GetFileAttributesW(AnsiToWide(path).c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+  }
+
   std::string StoredName(const std::string& path) override {
     if (NamesReservedDevice(path)) return "";
     const std::wstring wide = AnsiToWide(path);

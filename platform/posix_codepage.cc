@@ -125,4 +125,13 @@ std::string AnsiFromUtf8(std::string_view utf8, bool* whole) {
   return out;
 }
 
+bool IsValidUtf8(std::string_view bytes) {
+  size_t i = 0;
+  uint32_t cp;
+  while (i < bytes.size()) {
+    if (!DecodeUtf8(bytes, &i, &cp)) return false;
+  }
+  return true;
+}
+
 }  // namespace zel

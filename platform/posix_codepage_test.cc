@@ -60,5 +60,16 @@ TEST(CodepageTest, WhatTheCodePageCannotHoldBecomesQuestionMarks) {
   EXPECT_TRUE(whole);
 }
 
+TEST(CodepageTest, IsValidUtf8AcceptsEveryCharacterAndNothingElse) {
+  for (const char* valid : {"", "plain", "caf\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80",
+                            "\xC2\x80", "\xF4\x8F\xBF\xBF"}) {
+    EXPECT_TRUE(IsValidUtf8(valid)) << valid;
+  }
+  for (const char* invalid : {"\xFFx", "\xC3", "\xE2\x82x", "\xC0\xAF", "\xED\xA0\x80",
+                              "\xF4\x90\x80\x80", "\x80\xC3\xA9", "caf\xE9"}) {
+    EXPECT_FALSE(IsValidUtf8(invalid)) << invalid;
+  }
+}
+
 }  // namespace
 }  // namespace zel

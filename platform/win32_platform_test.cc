@@ -198,6 +198,24 @@ TEST_F(Win32FilesTest, StoredNameGivesTheLetterCaseOnDisk) {
   EXPECT_FALSE(platform_->Stat(PathOf("missing"), &info));
 }
 
+TEST_F(Win32FilesTest, IsAbsentOnlyWhenNothingIsThere) {
+  const std::string path = PathOf("STATUS");
+  ASSERT_TRUE(Written(platform_->Append(path, "K=v\r\n")));
+  EXPECT_FALSE(platform_->IsAbsent(PathOf("status")));
+  EXPECT_FALSE(platform_->IsAbsent(dir_));  // a folder is something
+  EXPECT_TRUE(platform_->IsAbsent(PathOf("missing")));
+  EXPECT_TRUE(platform_->IsAbsent(PathOf("missing\\STATUS")));  // a folder on the way missing
+  // A file another program holds open without sharing cannot be read, and is
+  // still there.
+  HANDLE held = CreateFileW(AnsiToWide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  std::string contents;
+  EXPECT_FALSE(platform_->ReadAll(path, &contents));
+  EXPECT_FALSE(platform_->IsAbsent(path));
+  CloseHandle(held);
+}
+
 TEST_F(Win32FilesTest, ListFolderNamesTheFilesAsStored) {
   ASSERT_TRUE(Written(platform_->Append(PathOf("Caf\xE9.TMP"), "x")));
   EXPECT_EQ(platform_->CreateExclusive(PathOf("DSP.Root.FileLoc.TMP")), CreateResult::kCreated);

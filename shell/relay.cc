@@ -1,7 +1,13 @@
 #include "shell/relay.h"
 
+#include <vector>
+
 #include "common/text.h"
+#include "databank/bank_listing.h"
+#include "databank/file_locations.h"
 #include "messaging/po_input.h"
+#include "shell/command_policy.h"
+#include "shell/url_decoding.h"
 
 namespace zel {
 namespace {
@@ -68,37 +74,101 @@ void Relay::OnLoad() {
   registry_.RegisterWithDetails(kApplicationName, kProductTitle, kAuthorCredit);
   platform_.SetWindowCaption(kProductTitle);
   platform_.PumpMessages();
-  registry_.EnsureApplicationRunning(kClusterMainProgram, kClusterMainProgramWindowState);
 
+  // A text that will not be forwarded neither starts ZELC nor waits for it.
   std::string text = CleanCommandText(platform_.CommandText());
-  int exit_code = kExitForwarded;
-  if (HasLineBreak(text)) {
-    // The text comes from any page that opens a zel: link: a line break in it
-    // would add lines of its own to ZELC's input (a forged "SET SOURCE" or
-    // "SENDTO"), so it is not forwarded at all.
-    Report("Kesta: command not forwarded, it contains a line break: " + QuoteForLog(text));
-    exit_code = kExitRefused;
-  } else if (!platform_.ArgumentsAreWhole()) {
-    // A character that ZELC's input cannot hold would reach it as '?': another
-    // command than the one asked for.
-    Report("Kesta: command not forwarded, it holds characters outside the code page: " +
-           QuoteForLog(text));
-    exit_code = kExitRefused;
-  } else {
-    std::string source_computer;
-    if (!SendToPOInput(&source_computer, "", text, store_, files_, registry_)) {
-      Report(
-          "Kesta: command not forwarded, it could not be written whole to ZELC's PO input "
-          "(Database_IO.log says why): " +
-          QuoteForLog(text));
-      exit_code = kExitNotWritten;
-    }
+  if (Admit(&text)) {
+    registry_.EnsureApplicationRunning(kClusterMainProgram, kClusterMainProgramWindowState);
+    Forward(text);
   }
 
   platform_.PumpMessages();
   registry_.UnregisterApplication(kApplicationName);
   // Every file was closed by the operation that opened it.
-  platform_.EndProcess(exit_code);
+  platform_.EndProcess(exit_code_);
+}
+
+bool Relay::Admit(std::string* text) {
+  const std::string as_given = *text;
+  if (HasLineBreak(as_given)) {
+    // The text comes from any page that opens a zel: link: a line break in it
+    // would add lines of its own to ZELC's input (a forged "SET SOURCE" or
+    // "SENDTO"), so it is not forwarded at all.
+    Decide(kExitRefused, "it contains a line break", as_given);
+    return false;
+  }
+  if (!platform_.ArgumentsAreWhole()) {
+    // A character that ZELC's input cannot hold would reach it as '?': another
+    // command than the one asked for.
+    Decide(kExitRefused, "it holds characters outside the code page", as_given);
+    return false;
+  }
+  if (DecodingOn(store_.Query(kFileLocationDatabank, kDecodeUrlsKey))) {
+    switch (DecodeUrlText(as_given, text)) {
+      case UrlDecoding::kDecoded:
+        break;
+      case UrlDecoding::kNotUtf8:
+        Decide(kExitRefused, "decoded, it is no UTF-8 text", as_given);
+        return false;
+      case UrlDecoding::kOutsideCodePage:
+        Decide(kExitRefused, "decoded, it holds characters outside the code page", as_given);
+        return false;
+      case UrlDecoding::kLineBreak:
+        Decide(kExitRefused, "decoded, it contains a line break", as_given);
+        return false;
+      case UrlDecoding::kNul:
+        Decide(kExitRefused, "decoded, it contains a NUL character", as_given);
+        return false;
+    }
+  }
+  std::string word;
+  const std::vector<std::string> allowed =
+      AllowedCommands(store_.Query(kFileLocationDatabank, kAllowedCommandsKey));
+  if (!CommandAllowed(allowed, *text, &word)) {
+    Decide(kExitRefused,
+           "its first word \"" + QuoteForLog(word) + "\" is not one of \"" + kAllowedCommandsKey +
+               "\" in " + kFileLocationDatabank,
+           as_given);
+    return false;
+  }
+  return true;
+}
+
+void Relay::Forward(const std::string& text) {
+  std::string source_computer;
+  switch (SendToPOInput(&source_computer, "", text, store_, files_, registry_)) {
+    case POInputOutcome::kWritten:
+      Decide(kExitForwarded, "", text);
+      break;
+    case POInputOutcome::kNoPOInput:
+      Decide(kExitNotForwarded, WhyNoPOInput(), text);
+      break;
+    case POInputOutcome::kNotWritten:
+      Decide(kExitNotForwarded,
+             "it could not be written whole to ZELC's PO input (Database_IO.log says why)", text);
+      break;
+  }
+}
+
+std::string Relay::WhyNoPOInput() {
+  const BankListing file_locations =
+      ReadDatabankEntries(platform_, store_, kFileLocationDatabank, [](auto, auto) {});
+  switch (file_locations.outcome) {
+    case BankListing::Outcome::kRead:
+      return std::string(kFileLocationDatabank) + " names no \"" + kPOInputKey + "\"";
+    case BankListing::Outcome::kMissing:
+      return std::string("there is no ") + kFileLocationDatabank;
+    case BankListing::Outcome::kUnreadable:
+    case BankListing::Outcome::kNoPath:
+      break;
+  }
+  return std::string(kFileLocationDatabank) + " cannot be read";
+}
+
+void Relay::Decide(int exit_code, const std::string& reason, const std::string& text) {
+  decided_ = true;
+  exit_code_ = exit_code;
+  if (!reason.empty()) Report("Kesta: command not forwarded, " + reason + ": " + QuoteForLog(text));
 }
 
 void Relay::Report(const std::string& message) {
@@ -107,8 +177,14 @@ void Relay::Report(const std::string& message) {
 }
 
 void Relay::OnUnload() {
+  if (!decided_) {
+    Decide(kExitNotForwarded,
+           "the run was ended before it was sent (its window closed, the session ended, or a "
+           "signal)",
+           CleanCommandText(platform_.CommandText()));
+  }
   registry_.UnregisterApplication(kApplicationName);
-  platform_.EndProcess(0);
+  platform_.EndProcess(exit_code_);
 }
 
 }  // namespace zel

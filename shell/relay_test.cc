@@ -61,6 +61,24 @@ class RelayTest : public ::testing::Test {
     EXPECT_THROW(relay.Run(), ProcessEnded);
   }
 
+  // Runs the relay on `run_platform`; its exit status (-1 when it did not end).
+  static int RunRelayOn(TestPlatform& run_platform) {
+    Relay relay(run_platform);
+    try {
+      relay.Run();
+    } catch (const ProcessEnded& ended) {
+      return ended.exit_code;
+    }
+    return -1;
+  }
+
+  // Writes C:\\FileLoc: the usual three keys, then `more` ("" for none).
+  void WriteFileLoc(const std::string& more) {
+    cluster.WriteFile(kFileLoc,
+                      "Temporary path=C:\\Temp\r\nSTATUS=" + std::string(kStatusDatabank) +
+                          "\r\nZELC PO Input=" + kPoInput + "\r\n" + more);
+  }
+
   std::string Status(const std::string& key) { return cluster.Status(key); }
   std::vector<VezEntry> PoEntries() { return cluster.PoEntries(); }
 
@@ -158,7 +176,10 @@ TEST_F(RelayTest, LoadHandlerRegistersWaitsForZelcForwardsUnregistersAndEnds) {
   EXPECT_EQ(platform.starts()[0].show_window, 4);
 }
 
-TEST_F(RelayTest, CloseRequestUnregistersAndEndsWithoutForwarding) {
+TEST_F(RelayTest, CloseRequestUnregistersAndEndsWithoutForwardingAndSaysSo) {
+  const std::string said =
+      "Kesta: command not forwarded, the run was ended before it was sent (its window closed, "
+      "the session ended, or a signal): open x";
   struct Case {
     std::string when;
     size_t starts_before_close;  // closed at the first pump with this many starts
@@ -171,6 +192,7 @@ TEST_F(RelayTest, CloseRequestUnregistersAndEndsWithoutForwarding) {
     SCOPED_TRACE(c.when);
     InstallZelc();
     cluster.WriteFile(kPoInput, "");
+    cluster.WriteFile("C:\\Cluster\\Database_IO.log", "");
     TestPlatform run_platform{cluster};
     GuardAgainstEndlessWaits(run_platform);
     run_platform.SetProgramPath("C:\\Cluster\\Kesta.exe");
@@ -181,12 +203,26 @@ TEST_F(RelayTest, CloseRequestUnregistersAndEndsWithoutForwarding) {
         run_platform.RequestClose();
       }
     };
-    Relay relay(run_platform);
-    EXPECT_THROW(relay.Run(), ProcessEnded);
+    EXPECT_EQ(RunRelayOn(run_platform), kExitNotForwarded);
     EXPECT_EQ(run_platform.starts().size(), c.starts_before_close);
     EXPECT_EQ(Status("Kesta running"), "No");
     EXPECT_EQ(cluster.ReadFile(kPoInput), "");
+    EXPECT_EQ(run_platform.stderr_text(), said + "\n");
+    EXPECT_NE(cluster.ReadFile("C:\\Cluster\\Database_IO.log").find("| " + said + "\r\n"),
+              std::string::npos);
   }
+}
+
+TEST_F(RelayTest, CloseRequestAfterTheCommandWasSentKeepsTheOutcome) {
+  platform.SetCommandText("zel://open x");
+  // The last pump comes after the entry was written.
+  platform.on_pump = [&] {
+    if (!PoEntries().empty()) platform.RequestClose();
+  };
+  EXPECT_EQ(RunRelayOn(platform), kExitForwarded);
+  EXPECT_EQ(PoEntries().size(), 1u);
+  EXPECT_EQ(platform.stderr_text(), "");
+  EXPECT_EQ(Status("Kesta running"), "No");
 }
 
 TEST_F(RelayTest, RefusesACommandTextWithALineBreakAndSaysWhy) {
@@ -230,27 +266,24 @@ TEST_F(RelayTest, QuotesOnlyTheStartOfALongRefusedText) {
 TEST_F(RelayTest, ExitStatusSaysWhetherTheCommandWasWrittenWhole) {
   struct Case {
     std::string what;
-    bool po_input_configured;
     bool append_fails;
     AppendResult failure;
     int exit_code;
     std::string log_line;  // "" when the log stays empty
   };
   const std::vector<Case> cases = {
-      {"forwarded", true, false, AppendResult::kFailed, 0, ""},
-      {"no PO input configured", false, false, AppendResult::kFailed, 0, ""},
-      {"disk full, undone", true, true, AppendResult::kFailed, 1,
+      {"forwarded", false, AppendResult::kFailed, 0, ""},
+      {"disk full, undone", true, AppendResult::kFailed, 1,
        "!!! Append to [C:\\Cluster\\PO.in] failed. The file is as it was."},
-      {"not a file", true, true, AppendResult::kNotAFile, 1,
+      {"not a file", true, AppendResult::kNotAFile, 1,
        "!!! Append to [C:\\Cluster\\PO.in] refused: it is not a file."},
-      {"cut short", true, true, AppendResult::kCutShort, 1,
+      {"cut short", true, AppendResult::kCutShort, 1,
        "!!! Append to [C:\\Cluster\\PO.in] failed partway and could not be undone"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     cluster.WriteFile(kPoInput, "");
     cluster.WriteFile("C:\\Cluster\\Database_IO.log", "");
-    if (!c.po_input_configured) cluster.WriteFile(kFileLoc, "Temporary path=C:\\Temp\r\n");
     TestPlatform run_platform{cluster};
     run_platform.SetProgramPath("C:\\Cluster\\Kesta.exe");
     run_platform.SetCommandText("zel://open x");
@@ -282,10 +315,138 @@ TEST_F(RelayTest, ExitStatusSaysWhetherTheCommandWasWrittenWhole) {
       EXPECT_NE(log.find("| " + said + "\r\n"), std::string::npos) << log;
     }
     EXPECT_EQ(Status("Kesta running"), "No");
-    cluster.WriteFile(kFileLoc,
-                      "Temporary path=C:\\Temp\r\nSTATUS=" + std::string(kStatusDatabank) +
-                          "\r\nZELC PO Input=" + kPoInput + "\r\n");
   }
+}
+
+TEST_F(RelayTest, NoPOInputToWriteToFailsTheRunAndSaysWhy) {
+  struct Case {
+    std::string what;
+    std::string file_locations;  // "" for no C:\\FileLoc
+    PlatformOp failing;          // kCount_ for none
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"no key", "Temporary path=C:\\Temp\r\nSTATUS=C:\\Cluster\\STATUS\r\n", PlatformOp::kCount_,
+       "C:\\FileLoc names no \"ZELC PO Input\""},
+      {"a blank key", "Temporary path=C:\\Temp\r\nZELC PO Input=   \r\n", PlatformOp::kCount_,
+       "C:\\FileLoc names no \"ZELC PO Input\""},
+      // Nothing can be written either, or the store's set-up would make one.
+      {"no file", "", PlatformOp::kAppend, "there is no C:\\FileLoc"},
+      {"unreadable", "ZELC PO Input=C:\\Cluster\\PO.in\r\n", PlatformOp::kReadAll,
+       "C:\\FileLoc cannot be read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.file_locations.empty()) {
+      cluster.Remove(kFileLoc);
+    } else {
+      cluster.WriteFile(kFileLoc, c.file_locations);
+    }
+    cluster.WriteFile(kPoInput, "");
+    TestPlatform run_platform{cluster};
+    GuardAgainstEndlessWaits(run_platform);
+    run_platform.SetCommandText("zel://open x");
+    if (c.failing != PlatformOp::kCount_) run_platform.Fail(c.failing);
+    EXPECT_EQ(RunRelayOn(run_platform), kExitNotForwarded);
+    EXPECT_EQ(run_platform.stderr_text(),
+              "Kesta: command not forwarded, " + c.reason + ": open x\n");
+    EXPECT_EQ(cluster.ReadFile(kPoInput), "");
+  }
+}
+
+TEST_F(RelayTest, TheCommandPolicyForwardsOnlyListedFirstWords) {
+  InstallZelc();  // a refused command starts nothing
+  struct Case {
+    std::string setting;  // "" for no key
+    std::string command_text;
+    std::string forwarded;  // the DO line; "" when refused
+  };
+  const std::string refusal = "\" is not one of \"Kesta allowed commands\" in C:\\FileLoc: ";
+  const std::vector<Case> cases = {
+      {"open, print", "zel:open%20x", "DO open%20x"},
+      {"open, print", "zel://PRINT%20x", "DO PRINT%20x"},
+      {"open, print", "zel:%6Fpen%20x", "DO %6Fpen%20x"},
+      {"open, print", "zel:delete%20all", ""},
+      {"open, print", "zel:opener", ""},
+      {"open, print", "zel:", ""},
+      {"", "zel:delete%20all", "DO delete%20all"},
+      {"   ", "zel:opener", "DO opener"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting + " / " + c.command_text);
+    WriteFileLoc(c.setting.empty() ? "" : "Kesta allowed commands=" + c.setting + "\r\n");
+    cluster.WriteFile(kPoInput, "");
+    cluster.WriteFile("C:\\Cluster\\Database_IO.log", "");
+    TestPlatform run_platform{cluster};
+    GuardAgainstEndlessWaits(run_platform);
+    run_platform.SetCommandText(c.command_text);
+    if (!c.forwarded.empty()) {
+      run_platform.on_start = [&](const StartRecord&) { ZelcRegisters(); };
+      EXPECT_EQ(RunRelayOn(run_platform), kExitForwarded);
+      std::vector<VezEntry> entries = PoEntries();
+      ASSERT_EQ(entries.size(), 1u);
+      EXPECT_EQ(entries[0].lines[1], c.forwarded);
+      InstallZelc();
+      continue;
+    }
+    EXPECT_EQ(RunRelayOn(run_platform), kExitRefused);
+    EXPECT_EQ(cluster.ReadFile(kPoInput), "");
+    EXPECT_TRUE(run_platform.starts().empty());
+    const std::string cleaned = CleanCommandText(c.command_text);
+    const std::string said = "Kesta: command not forwarded, its first word \"" +
+                             CleanCommandText(c.command_text).substr(0, cleaned.find('%')) +
+                             refusal + cleaned;
+    EXPECT_EQ(run_platform.stderr_text(), said + "\n");
+    EXPECT_NE(cluster.ReadFile("C:\\Cluster\\Database_IO.log").find("| " + said + "\r\n"),
+              std::string::npos);
+    EXPECT_EQ(Status("Kesta running"), "No");
+  }
+}
+
+TEST_F(RelayTest, DecodingForwardsTheDecodedTextOrRefusesIt) {
+  struct Case {
+    std::string setting;
+    std::string command_text;
+    int exit_code;
+    std::string outcome;  // the DO line, or the reason of the refusal
+  };
+  const std::vector<Case> cases = {
+      {"Yes", "zel:open%20x", 0, "DO open x"},
+      {"yes", "zel://print%20report%207", 0, "DO print report 7"},
+      {"Yes", "zel:caf%C3%A9", 0, "DO caf\xE9"},
+      {"No", "zel:open%20x", 0, "DO open%20x"},
+      {"", "zel:open%20x", 0, "DO open%20x"},
+      {"Yes", "zel:a%0D%0ADO%20evil", 2, "decoded, it contains a line break"},
+      {"Yes", "zel:a%00b", 2, "decoded, it contains a NUL character"},
+      {"Yes", "zel:caf%E9", 2, "decoded, it is no UTF-8 text"},
+      {"Yes", "zel:%E4%B8%AD", 2, "decoded, it holds characters outside the code page"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting + " / " + c.command_text);
+    WriteFileLoc(c.setting.empty() ? "" : "Kesta decodes URLs=" + c.setting + "\r\n");
+    cluster.WriteFile(kPoInput, "");
+    TestPlatform run_platform{cluster};
+    run_platform.SetCommandText(c.command_text);
+    EXPECT_EQ(RunRelayOn(run_platform), c.exit_code);
+    std::vector<VezEntry> entries = PoEntries();
+    if (c.exit_code == 0) {
+      ASSERT_EQ(entries.size(), 1u);
+      EXPECT_EQ(entries[0].lines[1], c.outcome);
+      EXPECT_EQ(run_platform.stderr_text(), "");
+    } else {
+      EXPECT_TRUE(entries.empty());
+      EXPECT_EQ(run_platform.stderr_text(), "Kesta: command not forwarded, " + c.outcome + ": " +
+                                                CleanCommandText(c.command_text) + "\n");
+    }
+  }
+}
+
+TEST_F(RelayTest, ThePolicyJudgesTheDecodedText) {
+  WriteFileLoc("Kesta decodes URLs=Yes\r\nKesta allowed commands=open\r\n");
+  platform.SetCommandText("zel:%6Fpen%20x");
+  EXPECT_EQ(RunRelayOn(platform), kExitForwarded);
+  ASSERT_EQ(PoEntries().size(), 1u);
+  EXPECT_EQ(PoEntries()[0].lines[1], "DO open x");
 }
 
 TEST_F(RelayTest, AStaleLockOnTheFileLocationDatabankCostsTheRunNothing) {

@@ -132,6 +132,11 @@ bool TestPlatform::FileExists(const std::string& path) {
   return native_->FileExists(path);
 }
 
+bool TestPlatform::IsAbsent(const std::string& path) {
+  if (ShouldFail(PlatformOp::kIsAbsent)) return false;  // cannot tell
+  return native_->IsAbsent(path);
+}
+
 std::string TestPlatform::StoredName(const std::string& path) {
   if (ShouldFail(PlatformOp::kStoredName)) return "";
   return native_->StoredName(path);

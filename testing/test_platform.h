@@ -46,6 +46,7 @@ namespace zel {
 
 enum class PlatformOp {
   kFileExists,
+  kIsAbsent,
   kStoredName,
   kStat,
   kStoredPath,
@@ -165,6 +166,7 @@ class TestPlatform : public Platform {
 
   // ---- Platform ----------------------------------------------------------
   bool FileExists(const std::string& path) override;
+  bool IsAbsent(const std::string& path) override;
   std::string StoredName(const std::string& path) override;
   bool Stat(const std::string& path, FileInfo* info) override;
   std::string StoredPath(const std::string& path) override;

@@ -388,10 +388,10 @@ TEST_F(DatabankDurabilityTest, ARewriteKeepsTheDatabanksNameLinkAndPermissions) 
 TEST_F(DatabankDurabilityTest, APipeIsNoDatabankAndNothingWaitsForIt) {
   const std::string pipe = "C:\\Cluster\\Pipe";
   ASSERT_EQ(mkfifo(cluster.HostPath(pipe).c_str(), 0644), 0);
-  EXPECT_EQ(RunTool({"query", pipe, "k"}), 0);  // an empty answer, at once
-  EXPECT_EQ(RunTool({"set", pipe, "k", "v"}), 1);
-  EXPECT_NE(ToolStderr().find("there is no databank file at C:\\Cluster\\Pipe"), std::string::npos)
+  EXPECT_EQ(RunTool({"query", pipe, "k"}), 1);  // at once: it cannot be read
+  EXPECT_NE(ToolStderr().find("C:\\Cluster\\Pipe cannot be read"), std::string::npos)
       << ToolStderr();
+  EXPECT_EQ(RunTool({"set", pipe, "k", "v"}), 1);
   EXPECT_NE(cluster.ReadFile(kLog).find("!!! Append to [C:\\Cluster\\Pipe] refused: it is not a "
                                         "file."),
             std::string::npos);

@@ -6,9 +6,10 @@
 // wherever either of them dies, no entry is lost for either, and nothing is
 // ever put into a databank it does not belong to.
 //
-// Our side runs as the real zel-bank where timing matters (a write that must
-// wait), and as a store in this process where the lock's time-out must pass
-// (its fake clock runs through it at once).
+// Our side runs as a process of its own (tests/store_client: our store, with
+// the name exactly as given, relative names included) where timing matters
+// (a write that must wait), and as a store in this process where the lock's
+// time-out must pass (its fake clock runs through it at once).
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -29,7 +30,7 @@
 namespace zel {
 namespace {
 
-constexpr char kTool[] = "C:\\Cluster\\zel-bank";
+constexpr char kTool[] = "C:\\Cluster\\store_client";
 constexpr char kRace[] = "C:\\Cluster\\RACE";
 constexpr char kRaceSwap[] = "C:\\Temp\\DSP.Cluster.RACE.TMP";
 constexpr char kLog[] = "C:\\Cluster\\Database_IO.log";
@@ -58,7 +59,7 @@ class PeerInteropTest : public ::testing::Test {
   PeerInteropTest() : cluster(/*bare=*/true) {
     cluster.MakeFolder("C:\\Cluster");
     cluster.MakeFolder("C:\\Temp");
-    cluster.InstallProgram(BinDir() + "/zel-bank", kTool);
+    cluster.InstallProgram(BinDir() + "/tests/store_client", kTool);
     InstallPeer(cluster);
     SetTemporaryPath("C:\\Temp");
   }
@@ -78,7 +79,7 @@ class PeerInteropTest : public ::testing::Test {
   }
 
   // Waits until the process sleeps between two looks at a lock it waits
-  // for (zel-bank pauses nowhere else): true then; false when it ends
+  // for (our store pauses nowhere else): true then; false when it ends
   // without.
   bool WaitsForALock(pid_t pid) {
     const std::string proc = "/proc/" + std::to_string(pid);

@@ -3,6 +3,7 @@
 // and many relays at once.
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -138,11 +139,25 @@ TEST_F(RelayEndToEndTest, ZelcNotInstalledForwardsAtOnce) {
   EXPECT_EQ(Status("Kesta running"), "No");
 }
 
-TEST_F(RelayEndToEndTest, NoPoInputWritesNothingAndStillUnregisters) {
+TEST_F(RelayEndToEndTest, NoPoInputFailsTheRunSaysWhyAndStillUnregisters) {
   cluster.WriteDatabank(kFileLoc, {{"Temporary path", kTempFolder}, {"STATUS", kStatusDatabank}});
-  EXPECT_EQ(RunKesta({"zel://open x"}), 0);
+  EXPECT_EQ(RunKesta({"zel://open x"}), 1);
   EXPECT_FALSE(cluster.Exists(kPoInput));
+  const std::string reason =
+      "Kesta: command not forwarded, C:\\FileLoc names no \"ZELC PO Input\": open x";
+  EXPECT_EQ(KestaStderr(), reason + "\n");
+  EXPECT_NE(cluster.ReadFile("C:\\Cluster\\Database_IO.log").find("| " + reason + "\r\n"),
+            std::string::npos);
   EXPECT_EQ(Status("Kesta running"), "No");
+}
+
+TEST_F(RelayEndToEndTest, NoClusterWhereWineprefixPointsFailsTheRunAndSaysWhy) {
+  // A prefix without drive C (WINEPREFIX names the wrong one, say): nothing
+  // of the cluster is there, nor can anything be written there.
+  ASSERT_EQ(unlink((cluster.prefix() + "/dosdevices/c:").c_str()), 0);
+  env["TEMP"] = cluster.prefix();  // where the registration goes instead
+  EXPECT_EQ(RunKesta({"zel://open x"}), 1);
+  EXPECT_EQ(KestaStderr(), "Kesta: command not forwarded, there is no C:\\FileLoc: open x\n");
 }
 
 TEST_F(RelayEndToEndTest, LineBreakInTheCommandIsRefusedAndLogged) {
@@ -157,7 +172,63 @@ TEST_F(RelayEndToEndTest, LineBreakInTheCommandIsRefusedAndLogged) {
   EXPECT_EQ(Status("Kesta running"), "No");
 }
 
-TEST_F(RelayEndToEndTest, SignalWhileWaitingForZelcUnregistersWithoutForwarding) {
+TEST_F(RelayEndToEndTest, ThePolicyOfFileLocSaysWhichLinksAreForwarded) {
+  struct Case {
+    std::string setting;  // "" for no key
+    std::string link;
+    int exit_code;
+    std::string forwarded;  // the DO line; "" when nothing may arrive
+  };
+  const std::vector<Case> cases = {
+      {"open, print", "zel:open%20x", 0, "DO open%20x"},
+      {"open, print", "zel://PRINT%20x", 0, "DO PRINT%20x"},
+      {"open, print", "zel:delete%20all", 2, ""},
+      {"open, print", "zel:opener", 2, ""},
+      {"", "zel:delete%20all", 0, "DO delete%20all"},
+      {"", "zel:opener", 0, "DO opener"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting + " / " + c.link);
+    DatabankEntries file_locations = {
+        {"Temporary path", kTempFolder}, {"STATUS", kStatusDatabank}, {"ZELC PO Input", kPoInput}};
+    if (!c.setting.empty()) file_locations.push_back({"Kesta allowed commands", c.setting});
+    cluster.WriteDatabank(kFileLoc, file_locations);
+    cluster.WriteFile(kPoInput, "");
+    cluster.WriteFile("C:\\Cluster\\Database_IO.log", "");
+    EXPECT_EQ(RunKesta({c.link}), c.exit_code);
+    std::vector<VezEntry> entries = PoEntries();
+    if (!c.forwarded.empty()) {
+      ASSERT_EQ(entries.size(), 1u);
+      EXPECT_EQ(entries[0].lines, Forwarded(c.forwarded));
+      continue;
+    }
+    EXPECT_TRUE(entries.empty());
+    const std::string word = c.link.substr(4, c.link.find('%') - 4);
+    const std::string reason =
+        "Kesta: command not forwarded, its first word \"" + word +
+        "\" is not one of \"Kesta allowed commands\" in C:\\FileLoc: " + c.link.substr(4);
+    EXPECT_EQ(KestaStderr(), reason + "\n");
+    EXPECT_NE(cluster.ReadFile("C:\\Cluster\\Database_IO.log").find("| " + reason + "\r\n"),
+              std::string::npos);
+  }
+}
+
+TEST_F(RelayEndToEndTest, DecodingOnForwardsTheDecodedTextAndRefusesAForgedLine) {
+  cluster.WriteDatabank(kFileLoc, {{"Temporary path", kTempFolder},
+                                   {"STATUS", kStatusDatabank},
+                                   {"ZELC PO Input", kPoInput},
+                                   {"Kesta decodes URLs", "Yes"}});
+  EXPECT_EQ(RunKesta({"zel:open%20x"}), 0);
+  EXPECT_EQ(RunKesta({"zel:a%0D%0ADO%20evil"}), 2);
+  EXPECT_EQ(KestaStderr(),
+            "Kesta: command not forwarded, decoded, it contains a line break: "
+            "a%0D%0ADO%20evil\n");
+  std::vector<VezEntry> entries = PoEntries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].lines, Forwarded("DO open x"));
+}
+
+TEST_F(RelayEndToEndTest, SignalWhileWaitingForZelcUnregistersWithoutForwardingAndSaysSo) {
   InstallStandIn("ZELC");
   env["STAND_IN_NEVER_REGISTERS"] = "1";
   for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
@@ -171,7 +242,10 @@ TEST_F(RelayEndToEndTest, SignalWhileWaitingForZelcUnregistersWithoutForwarding)
     ASSERT_TRUE(WaitUntil([&] { return Starts("ZELC") == 1; }, kRunBoundSeconds));
     ASSERT_EQ(Status("Kesta running"), "Yes");
     kill(kesta, signal_number);
-    EXPECT_EQ(WaitForExit(kesta, kRunBoundSeconds), 0);  // ended by its own hand
+    EXPECT_EQ(WaitForExit(kesta, kRunBoundSeconds), 1);  // ended by its own hand, said why
+    EXPECT_EQ(KestaStderr(),
+              "Kesta: command not forwarded, the run was ended before it was sent (its window "
+              "closed, the session ended, or a signal): open x\n");
 
     EXPECT_EQ(Status("Kesta running"), "No");
     EXPECT_FALSE(cluster.Exists(kPoInput));
@@ -220,7 +294,7 @@ TEST_F(RelayEndToEndTest, SignalWhileWaitingForMendraEndsTheRun) {
   ASSERT_TRUE(WaitUntil([&] { return KestaStderr().find("too big") != std::string::npos; },
                         kRunBoundSeconds));
   kill(kesta, SIGTERM);
-  EXPECT_EQ(WaitForExit(kesta, kRunBoundSeconds), 0);
+  EXPECT_EQ(WaitForExit(kesta, kRunBoundSeconds), 1);  // nothing forwarded
 
   EXPECT_EQ(Status("Kesta running"), "No");
   EXPECT_EQ(Status("Mendra running"), "Yes");

@@ -4,10 +4,10 @@ find_program(ZEL_WIXL wixl)
 if(NOT ZEL_WIXL)
   return()
 endif()
-set(ZEL_MSI ${CMAKE_BINARY_DIR}/${ZEL_DEB_PACKAGE}-${PROJECT_VERSION}-x64.msi)
+set(ZEL_MSI ${CMAKE_BINARY_DIR}/${ZEL_DEB_PACKAGE}-${ZEL_VERSION}-x64.msi)
 add_custom_command(
   OUTPUT ${ZEL_MSI}
-  COMMAND ${ZEL_WIXL} -a x64 -D Version=${PROJECT_VERSION} -D BinDir=.
+  COMMAND ${ZEL_WIXL} -a x64 -D Version=${ZEL_VERSION} -D BinDir=.
           -o ${ZEL_MSI} ${CMAKE_CURRENT_SOURCE_DIR}/windows/kesta.wxs
   # wixl finds the files only by paths relative to where it runs.
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}

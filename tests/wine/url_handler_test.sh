@@ -31,4 +31,29 @@ expect_eq "Kesta running" "$(bank_win query 'C:\Cluster\STATUS' 'Kesta running')
 # The registry records the program as its folder, base name and ".EXE".
 expect_eq "Kesta path" "$(bank_win query 'C:\Cluster\STATUS' 'Kesta path')" \
   'C:\Cluster\Kesta.EXE'
+
+# What administrators set in C:\FileLoc: links may send "open" and "print"
+# only, and arrive decoded.
+bank_win set 'C:\FileLoc' 'Kesta allowed commands' 'open, print'
+bank_win set 'C:\FileLoc' 'Kesta decodes URLs' Yes
+# The desktop's start waits for Kesta and ends with its status.
+for case in 'zel:delete%20all 2' 'zel:opener 2' 'zel:a%0D%0ADO%20evil 2' 'zel:print%20report%207 0'; do
+  status=0
+  wine start /wait "${case% *}" || status=$?
+  expect_eq "Kesta's status for ${case% *}" "$status" "${case#* }"
+done
+po=$(read_file 'C:\Cluster\PO.in')
+expect_eq "entries in the PO input" "$(printf '%s' "$po" | grep -c '^--- Entry by VEZ Default on ' ||
+  true)" 2
+expect_eq "the last entry's lines" "$(printf '%s' "$po" | tail -n 2)" \
+  "$(printf 'SET SOURCE = 10.0.0.7\r\nDO print report 7\r')"
+log=$(read_file 'C:\Cluster\Database_IO.log')
+for said in 'its first word "delete" is not one of "Kesta allowed commands" in C:\FileLoc: delete%20all' \
+  'decoded, it contains a line break: a%0D%0ADO%20evil'; do
+  [[ $log == *"Kesta: command not forwarded, $said"* ]] || fail "not in the I/O log: $said"
+done
+# zel-bank.exe refuses a name without a drive.
+status=0
+wine 'C:\Cluster\zel-bank.exe' query STATUS 'Local ID' >/dev/null 2>&1 || status=$?
+expect_eq "zel-bank.exe's status for a name without a drive" "$status" 2
 finish
