@@ -16,6 +16,26 @@ const IndexedContents* KeptReadings::Find(const std::string& path, const std::st
   return nullptr;
 }
 
+const IndexedContents* KeptReadings::FindElsewhere(const std::string& path,
+                                                   const std::string& stamp,
+                                                   const std::string& swap_folder) const {
+  if (path.empty() || stamp.empty()) return nullptr;
+  for (const Slot& slot : slots_) {
+    if (slot.scanned && slot.path == path && slot.stamp == stamp &&
+        slot.swap_folder != swap_folder) {
+      return &slot.contents;
+    }
+  }
+  return nullptr;
+}
+
+void KeptReadings::Refolder(const std::string& path, const std::string& stamp,
+                            const std::string& swap_folder) {
+  for (Slot& slot : slots_) {
+    if (slot.scanned && slot.path == path && slot.stamp == stamp) slot.swap_folder = swap_folder;
+  }
+}
+
 void KeptReadings::Keep(const std::string& path, const std::string& stamp, const FileId& id,
                         const std::string& swap_folder, IndexedContents contents, bool scanned) {
   if (path.empty() || stamp.empty()) return;

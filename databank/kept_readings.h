@@ -32,6 +32,14 @@ class KeptReadings {
   // none.
   const IndexedContents* Find(const std::string& path, const std::string& stamp,
                               const std::string& swap_folder) const;
+  // A reader's contents kept for `path` with `stamp` whose swap file was
+  // looked for in another folder than `swap_folder` (while the set-up had
+  // not found the temporary folder yet); nullptr when there are none. Once
+  // a look in `swap_folder` finds no rewrite under way, Refolder makes them
+  // count for that folder.
+  const IndexedContents* FindElsewhere(const std::string& path, const std::string& stamp,
+                                       const std::string& swap_folder) const;
+  void Refolder(const std::string& path, const std::string& stamp, const std::string& swap_folder);
   // Keeps `contents` for `path`, the file `id`, in place of what was kept for
   // it before, or else in an empty slot, or else in place of the older one;
   // `scanned` when a settled scan read them (a reader's).

@@ -184,7 +184,20 @@ std::string DatabankStore::Query(const std::string& name, const std::string& key
 
   const std::string swap_folder = zel::SwapFolder(state);
   ScanResult scan;
-  if (const IndexedContents* kept = there ? state.kept.Find(path, stamp, swap_folder) : nullptr) {
+  const IndexedContents* kept = there ? state.kept.Find(path, stamp, swap_folder) : nullptr;
+  if (kept == nullptr && there && state.kept.FindElsewhere(path, stamp, swap_folder) != nullptr) {
+    // Read while its swap file was looked for elsewhere, and unchanged since
+    // (so not moved onto a swap file since): it stands when no rewrite is
+    // under way now in the folder where the swap files are.
+    const std::string stored = StoredDatabankPath(state.platform, path);
+    const SwapNames names = SwapNamesOf(swap_folder, trimmed_name, stored);
+    if (!LookAtSwap(state.platform, names.ours, stored).holds_data() &&
+        (names.theirs.empty() || !LookAtSwap(state.platform, names.theirs, stored).holds_data())) {
+      state.kept.Refolder(path, stamp, swap_folder);
+      kept = state.kept.Find(path, stamp, swap_folder);
+    }
+  }
+  if (kept != nullptr) {
     // The file is one read lately, as it was then: what it held answers.
     scan.file_present = true;
     FindIn(*kept, trimmed_key, &scan);

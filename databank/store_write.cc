@@ -171,8 +171,9 @@ Outcome WriteUnderLocks(DatabankStore::State& state, const std::string& name,
   if (outcome.written && platform.Stat(path, &now)) outcome.stamp = FileStampOf(now);
   // A writer stalled past the lock's time-out may have lost its lock to
   // another writer, who then restored or rewrote the databank: what this one
-  // wrote meanwhile may be gone.
-  if (outcome.written && !locks.StillOurs()) {
+  // wrote meanwhile may be gone. Releasing looks whether the locks are still
+  // ours.
+  if (!locks.Release() && outcome.written) {
     WriteIOLog(platform, "!!! Write to [" + stored + "] may be lost: its lock [" +
                              locks.ours().path() + "] was taken over meanwhile.");
     outcome.written.reset();

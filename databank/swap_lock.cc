@@ -144,8 +144,8 @@ bool SwapLock::StillOurs() {
   return held() && StatOwnLock(*platform_, path_, &info) && info.id == id_;
 }
 
-void SwapLock::Release() {
-  if (!held()) return;
+bool SwapLock::Release() {
+  if (!held()) return true;
   state_ = State::kNoLock;
   // The mark goes first: a swap file without one, beside a databank that
   // holds all it holds, is simply removed by whoever finds it.
@@ -153,16 +153,17 @@ void SwapLock::Release() {
   FileInfo info;
   if (!StatOwnLock(*platform_, path_, &info)) {
     WriteIOLog(*platform_, "!!! Swap file [" + path_ + "] was gone before its writer released it.");
-    return;
+    return false;
   }
   if (info.id != id_) {
     WriteIOLog(*platform_,
                "!!! Swap file [" + path_ + "] was taken over by another writer; left to it.");
-    return;
+    return false;
   }
   if (!RemoveOwnLock(*platform_, path_)) {
     WriteIOLog(*platform_, "!!! Swap file [" + path_ + "] could not be removed.");
   }
+  return true;
 }
 
 SwapLock AllocateSwap(Platform& platform, const std::string& swap_path, const std::string& databank,
@@ -237,9 +238,10 @@ bool SwapLocks::StillOurs() {
   return (!ours_.held() || ours_.StillOurs()) && (!theirs_.held() || theirs_.StillOurs());
 }
 
-void SwapLocks::Release() {
-  theirs_.Release();
-  ours_.Release();
+bool SwapLocks::Release() {
+  const bool theirs_kept = theirs_.Release();
+  const bool ours_kept = ours_.Release();
+  return theirs_kept && ours_kept;
 }
 
 SwapLocks TakeSwapLocks(Platform& platform, const SwapNames& names, const std::string& databank,

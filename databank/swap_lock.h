@@ -79,8 +79,9 @@ class SwapLock {
   void DropMark();
   // Removes the mark and deletes the swap file if it is still ours. One that
   // cannot be deleted is reported in the I/O log (it then stays until the
-  // time-out of the next writer).
-  void Release();
+  // time-out of the next writer). False when the swap file was no longer
+  // ours (taken over by another writer, or gone), which the log says too.
+  bool Release();
   // The swap file is no longer ours to delete (moved back onto the
   // databank, or kept as the only copy of its contents, with its mark).
   void Disown() { state_ = State::kNoLock; }
@@ -130,8 +131,9 @@ class SwapLocks {
   bool may_write() const;
   // True while every lock held is still ours.
   bool StillOurs();
-  // Releases the other programs' lock first, then ours.
-  void Release();
+  // Releases the other programs' lock first, then ours. False when either
+  // was no longer ours (see SwapLock::Release).
+  bool Release();
 
  private:
   friend SwapLocks TakeSwapLocks(Platform& platform, const SwapNames& names,

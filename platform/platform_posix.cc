@@ -123,9 +123,10 @@ bool WriteFullyAt(int fd, std::string_view data, off_t offset) {
 }
 
 // Reads straight into `contents`, sized from the file's length and one byte
-// more, so that a file that keeps its length is read in one call and its end
-// seen by the next; one that grows meanwhile is read on to its new end, but
-// never past kMaxReadBytes. Only regular files are read.
+// more, so that a file that keeps its length is read in one call, which
+// returns less than asked: a regular file's read does so only at its end.
+// One that grows meanwhile is read on to its new end, but never past
+// kMaxReadBytes. Only regular files are read.
 bool ReadFully(int fd, std::string* contents) {
   contents->clear();
   struct stat st;
@@ -139,14 +140,14 @@ bool ReadFully(int fd, std::string* contents) {
       return false;
     }
     if (have == contents->size()) contents->resize(have + std::max(have, room));
-    ssize_t got =
-        RetryOnEintr([&] { return read(fd, &(*contents)[have], contents->size() - have); });
-    if (got == 0) break;
+    const size_t asked = contents->size() - have;
+    ssize_t got = RetryOnEintr([&] { return read(fd, &(*contents)[have], asked); });
     if (got < 0) {
       contents->clear();
       return false;
     }
     have += static_cast<size_t>(got);
+    if (static_cast<size_t>(got) < asked) break;
   }
   contents->resize(have);
   return true;
