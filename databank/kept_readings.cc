@@ -16,23 +16,25 @@ const IndexedContents* KeptReadings::Find(const std::string& path, const std::st
   return nullptr;
 }
 
-const IndexedContents* KeptReadings::FindElsewhere(const std::string& path,
-                                                   const std::string& stamp,
-                                                   const std::string& swap_folder) const {
-  if (path.empty() || stamp.empty()) return nullptr;
+bool KeptReadings::HasUnvouched(const std::string& path, const std::string& stamp,
+                                const std::string& swap_folder) const {
+  if (path.empty() || stamp.empty()) return false;
   for (const Slot& slot : slots_) {
-    if (slot.scanned && slot.path == path && slot.stamp == stamp &&
-        slot.swap_folder != swap_folder) {
-      return &slot.contents;
+    if (slot.path == path && slot.stamp == stamp &&
+        (!slot.scanned || slot.swap_folder != swap_folder)) {
+      return true;
     }
   }
-  return nullptr;
+  return false;
 }
 
-void KeptReadings::Refolder(const std::string& path, const std::string& stamp,
-                            const std::string& swap_folder) {
+void KeptReadings::Vouch(const std::string& path, const std::string& stamp,
+                         const std::string& swap_folder) {
   for (Slot& slot : slots_) {
-    if (slot.scanned && slot.path == path && slot.stamp == stamp) slot.swap_folder = swap_folder;
+    if (slot.path == path && slot.stamp == stamp) {
+      slot.scanned = true;
+      slot.swap_folder = swap_folder;
+    }
   }
 }
 
@@ -63,6 +65,19 @@ std::optional<KeptReadings::Taken> KeptReadings::Take(const std::string& path,
     }
   }
   return std::nullopt;
+}
+
+void KeptReadings::Expect(const std::string& path, IndexedContents contents) {
+  expected_path_ = path;
+  expected_ = std::move(contents);
+}
+
+IndexedContents KeptReadings::Recognize(const std::string& path, std::string read) {
+  if (path.empty() || path != expected_path_ || read != expected_.text()) {
+    return IndexedContents(std::move(read));
+  }
+  expected_path_.clear();
+  return std::move(expected_);
 }
 
 void KeptReadings::ForgetFile(const FileId& id) {

@@ -13,6 +13,12 @@
 //   the databank as it was).
 // Two slots: a run goes back and forth between "C:\FileLoc" and the STATUS
 // databank.
+//
+// Beside them, what the last write of this process expects the file it
+// wrote to hold (with the index of its keys): never used as it is, since
+// programs that append or write in place take no lock and may have changed
+// the file during the write; but a reading that finds exactly that text
+// takes it over, index and all, instead of indexing the file again.
 #ifndef ZEL_DATABANK_KEPT_READINGS_H_
 #define ZEL_DATABANK_KEPT_READINGS_H_
 
@@ -32,14 +38,16 @@ class KeptReadings {
   // none.
   const IndexedContents* Find(const std::string& path, const std::string& stamp,
                               const std::string& swap_folder) const;
-  // A reader's contents kept for `path` with `stamp` whose swap file was
-  // looked for in another folder than `swap_folder` (while the set-up had
-  // not found the temporary folder yet); nullptr when there are none. Once
-  // a look in `swap_folder` finds no rewrite under way, Refolder makes them
-  // count for that folder.
-  const IndexedContents* FindElsewhere(const std::string& path, const std::string& stamp,
-                                       const std::string& swap_folder) const;
-  void Refolder(const std::string& path, const std::string& stamp, const std::string& swap_folder);
+  // Whether contents are kept for `path` with `stamp` that a reader may not
+  // use as they are: a writer's, or a reader's whose swap file was looked for
+  // in another folder (before the set-up found the temporary folder). While
+  // the file keeps that stamp it was not written or moved since the reading;
+  // so once a look in `swap_folder` finds no rewrite under way, no rewrite
+  // was under way when it was read either (it would still be, or would have
+  // changed the file), and Vouch makes them a reader's for that folder.
+  bool HasUnvouched(const std::string& path, const std::string& stamp,
+                    const std::string& swap_folder) const;
+  void Vouch(const std::string& path, const std::string& stamp, const std::string& swap_folder);
   // Keeps `contents` for `path`, the file `id`, in place of what was kept for
   // it before, or else in an empty slot, or else in place of the older one;
   // `scanned` when a settled scan read them (a reader's).
@@ -54,6 +62,11 @@ class KeptReadings {
   // Moves out the contents kept for `path` with `stamp` (either kind),
   // leaving that slot empty; nothing when there are none.
   std::optional<Taken> Take(const std::string& path, const std::string& stamp);
+  // Notes what the last write expects the file at `path` to hold.
+  void Expect(const std::string& path, IndexedContents contents);
+  // The contents `read` from the file at `path`: what the last write expected,
+  // taken over with its index, when that is exactly what was read.
+  IndexedContents Recognize(const std::string& path, std::string read);
   // Forgets what was kept of the file `id`, under any of its names.
   void ForgetFile(const FileId& id);
   void ForgetAll();
@@ -69,6 +82,8 @@ class KeptReadings {
   };
   std::array<Slot, 2> slots_;
   size_t next_ = 0;
+  std::string expected_path_;  // "" when no write expects anything
+  IndexedContents expected_;
 };
 
 }  // namespace zel

@@ -84,7 +84,7 @@ ScanResult ScanDatabank(DatabankStore::State& state, const std::string& path,
     std::string read;
     const bool databank_read = databank_there && platform.ReadAll(stored, &read);
     // Looked up through the index that later look-ups in what is kept use.
-    IndexedContents contents(std::move(read));
+    IndexedContents contents = state.kept.Recognize(path, std::move(read));
     FileInfo after;
     const bool there_after = platform.Stat(stored, &after) && after.size > 0;
 
@@ -185,15 +185,14 @@ std::string DatabankStore::Query(const std::string& name, const std::string& key
   const std::string swap_folder = zel::SwapFolder(state);
   ScanResult scan;
   const IndexedContents* kept = there ? state.kept.Find(path, stamp, swap_folder) : nullptr;
-  if (kept == nullptr && there && state.kept.FindElsewhere(path, stamp, swap_folder) != nullptr) {
-    // Read while its swap file was looked for elsewhere, and unchanged since
-    // (so not moved onto a swap file since): it stands when no rewrite is
-    // under way now in the folder where the swap files are.
+  if (kept == nullptr && there && state.kept.HasUnvouched(path, stamp, swap_folder)) {
+    // Read by a writer, or while the swap file was looked for elsewhere, and
+    // unchanged since: it stands once no rewrite shows under way now.
     const std::string stored = StoredDatabankPath(state.platform, path);
     const SwapNames names = SwapNamesOf(swap_folder, trimmed_name, stored);
     if (!LookAtSwap(state.platform, names.ours, stored).holds_data() &&
         (names.theirs.empty() || !LookAtSwap(state.platform, names.theirs, stored).holds_data())) {
-      state.kept.Refolder(path, stamp, swap_folder);
+      state.kept.Vouch(path, stamp, swap_folder);
       kept = state.kept.Find(path, stamp, swap_folder);
     }
   }

@@ -75,7 +75,7 @@ LookBefore LookWithoutLock(DatabankStore::State& state, const std::string& path,
     look.scanned = kept->scanned;
   } else {
     std::string read;
-    if (platform.ReadAll(path, &read)) look.contents = IndexedContents(std::move(read));
+    if (platform.ReadAll(path, &read)) look.contents = state.kept.Recognize(path, std::move(read));
   }
   if (look.contents) {
     FoundEntry entry = look.contents->Find(key);
@@ -96,11 +96,14 @@ std::optional<std::string> Rewrite(Platform& platform, SwapLock& lock, const std
 
 // Runs the method the file calls for; the value as written, or nothing when
 // the write failed. `stored` is the databank's path as stored. `*contents`
-// is what the file holds when `known`; else it is read here.
+// is what the file holds when `known`; else it is read here. After an append
+// or an inscription it is what the file is expected to hold, and `*edited`
+// is true.
 std::optional<std::string> WriteLocked(Platform& platform, SwapLock& lock,
                                        const std::string& stored, const std::string& key,
                                        const std::string& value, bool known,
-                                       IndexedContents* contents) {
+                                       IndexedContents* contents, bool* edited) {
+  *edited = false;
   if (value.empty()) return Rewrite(platform, lock, stored, key, value);
   // The file read is what decides; only when it cannot be read does a
   // second, independent look tell a missing databank (append, creating it)
@@ -119,6 +122,8 @@ std::optional<std::string> WriteLocked(Platform& platform, SwapLock& lock,
   FoundEntry entry = contents->Find(key);
   if (!entry.found) {
     if (!AppendEntry(platform, stored, contents->text(), key, value)) return std::nullopt;
+    contents->Append(AppendedText(contents->text(), key, value));
+    *edited = true;
     return value;
   }
   if (EqualsIgnoreCase(EntryValue(entry.line.text), value)) return value;  // already recorded
@@ -128,6 +133,8 @@ std::optional<std::string> WriteLocked(Platform& platform, SwapLock& lock,
   padded.resize(entry.room(), ' ');
   switch (InscribeEntry(platform, stored, entry, padded)) {
     case InscribeResult::kWritten:
+      contents->OverwriteValue(entry.line.offset + entry.equals_index + 1, padded);
+      *edited = true;
       return padded;
     case InscribeResult::kFailed:
       return std::nullopt;
@@ -166,7 +173,10 @@ Outcome WriteUnderLocks(DatabankStore::State& state, const std::string& name,
   IndexedContents contents;
   const bool known = look->contents && FileStamp(platform, stored) == look->stamp;
   if (known) contents = std::move(*look->contents);
-  outcome.written = WriteLocked(platform, locks.ours(), stored, key, value, known, &contents);
+  bool edited = false;
+  outcome.written =
+      WriteLocked(platform, locks.ours(), stored, key, value, known, &contents, &edited);
+  if (edited) state.kept.Expect(path, std::move(contents));
   FileInfo now;
   if (outcome.written && platform.Stat(path, &now)) outcome.stamp = FileStampOf(now);
   // A writer stalled past the lock's time-out may have lost its lock to
