@@ -41,11 +41,13 @@ void CatchCloseSignals() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (int signal_number : kCloseSignals) {
-    struct sigaction current;
-    if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
-      continue;
+    // Caught at once, and put back when it was ignored: one system call for
+    // each signal, where a look first would cost two. (Between the two calls
+    // an ignored signal would be a close request: an instant, at start-up.)
+    struct sigaction former;
+    if (sigaction(signal_number, &action, &former) == 0 && former.sa_handler == SIG_IGN) {
+      sigaction(signal_number, &former, nullptr);
     }
-    sigaction(signal_number, &action, nullptr);
   }
 }
 
