@@ -164,9 +164,10 @@ Outcome WriteUnderLocks(DatabankStore::State& state, const std::string& name,
       TakeSwapLocks(platform, SwapNamesOf(zel::SwapFolder(state), name, spelled), spelled, wait);
   if (!locks.may_write()) return outcome;
   // Under the lock no rewrite of ours is under way: the databank's name as
-  // stored on disk is what every write goes to. When the file was there at
-  // the look, the name found for the lock is that name.
-  const std::string stored = look->stamp.empty() ? StoredDatabankPath(platform, path) : spelled;
+  // stored on disk is what every write goes to. (The name found for the lock
+  // may be the name as given: the databank may have been away in another
+  // writer's swap file at that moment.)
+  const std::string stored = StoredDatabankPath(platform, path);
   // What the look before the lock read still holds when the file kept its
   // stamp from then to now. (Should an inscription of another program that
   // left the stamp as it was have slipped in, the entry's line no longer
