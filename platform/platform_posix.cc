@@ -331,7 +331,7 @@ class PosixPlatform : public Platform {
   // when that finds nothing are the names matched without regard to case.
   bool FileExists(const std::string& path) override {
     struct stat st;
-    return StatPath(path, &st, nullptr) && S_ISREG(st.st_mode);
+    return StatPath(path, &st) && S_ISREG(st.st_mode);
   }
 
   bool IsAbsent(const std::string& path) override {
@@ -345,16 +345,9 @@ class PosixPlatform : public Platform {
     });
   }
 
-  std::string StoredName(const std::string& path) override {
-    struct stat st;
-    std::string posix;
-    if (!StatPath(path, &st, &posix) || !S_ISREG(st.st_mode)) return "";
-    return AnsiFromUtf8(posix.substr(posix.find_last_of('/') + 1));
-  }
-
   bool Stat(const std::string& path, FileInfo* info) override {
     struct stat st;
-    if (!StatPath(path, &st, nullptr) || !S_ISREG(st.st_mode)) return false;
+    if (!StatPath(path, &st) || !S_ISREG(st.st_mode)) return false;
     info->size = st.st_size;
     info->modified_seconds = st.st_mtim.tv_sec;
     info->modified_nanoseconds = static_cast<int32_t>(st.st_mtim.tv_nsec);
@@ -561,12 +554,12 @@ class PosixPlatform : public Platform {
 
   bool OwnedByWriterOf(const std::string& path, const std::string& databank) override {
     struct stat st;
-    if (!StatPath(path, &st, nullptr)) return false;
+    if (!StatPath(path, &st)) return false;
     if (st.st_uid == geteuid() || st.st_uid == 0) return true;
     // The databank's owner, or when it is missing the owner of its folder.
     struct stat owner;
     std::string posix;
-    if (StatPath(databank, &owner, nullptr)) return st.st_uid == owner.st_uid;
+    if (StatPath(databank, &owner)) return st.st_uid == owner.st_uid;
     return paths_.ToPosix(databank, &posix) && stat(FolderOf(posix).c_str(), &owner) == 0 &&
            st.st_uid == owner.st_uid;
   }
@@ -705,15 +698,12 @@ class PosixPlatform : public Platform {
   }
 
  private:
-  // stat() of what `path` names, and its POSIX path when `posix_out` is given.
-  bool StatPath(const std::string& path, struct stat* st, std::string* posix_out) {
+  // stat() of what `path` names.
+  bool StatPath(const std::string& path, struct stat* st) {
     std::string posix;
-    const bool found = paths_.WithPosixPath(path, &posix, [st](const std::string& at, Names names) {
+    return paths_.WithPosixPath(path, &posix, [st](const std::string& at, Names names) {
       return names != Names::kUnmatched && stat(at.c_str(), st) == 0;
     });
-    if (!found) return false;
-    if (posix_out != nullptr) *posix_out = std::move(posix);
-    return true;
   }
 
   // Opens what `path` names; -1 on failure. With O_CREAT a file is created

@@ -83,11 +83,12 @@ TEST_F(PosixPlatformTest, FilesAreFoundWithoutRegardToCase) {
   EXPECT_FALSE(p.FileExists("C:\\Cluster\\DSP.TMP"));
   prefix_.WriteFile("C:\\Cluster\\dsp.tmp", "");
   EXPECT_TRUE(p.FileExists("C:\\Cluster\\DSP.TMP"));
-  EXPECT_EQ(p.StoredName("C:\\CLUSTER\\DSP.TMP"), "dsp.tmp");
+  // Names that exist are spelled as on disk; a missing one as given.
+  EXPECT_EQ(p.StoredPath("C:\\CLUSTER\\DSP.TMP"), "C:\\Cluster\\dsp.tmp");
   ASSERT_TRUE(p.RemoveFile("C:\\Cluster\\DSP.TMP"));
-  EXPECT_EQ(p.StoredName("c:/CLUSTER/Status"), "STATUS");
-  EXPECT_EQ(p.StoredName("C:\\Cluster\\none"), "");
-  EXPECT_EQ(p.StoredName("C:\\Cluster"), "");
+  EXPECT_EQ(p.StoredPath("c:/CLUSTER/Status"), "C:\\Cluster\\STATUS");
+  EXPECT_EQ(p.StoredPath("C:\\CLUSTER\\None"), "C:\\Cluster\\None");
+  EXPECT_EQ(p.StoredPath("c:\\cluster"), "C:\\Cluster");
 
   FileInfo info;
   ASSERT_TRUE(p.Stat("C:\\Cluster\\status", &info));
@@ -152,7 +153,6 @@ TEST_F(PosixPlatformTest, TrailingDotsAndSpacesNameTheFileWithoutThem) {
   EXPECT_EQ(ReadHostFile(DriveC("Cluster/PO.in")), "one\r\ntwo\r\n");
   EXPECT_EQ(ReadHostFile(DriveC("Cluster/PO.in.")), "a Linux program's\r\n");
   EXPECT_TRUE(p.FileExists("C:\\Cluster\\PO.IN. ."));
-  EXPECT_EQ(p.StoredName("C:\\Cluster\\po.in."), "PO.in");
   EXPECT_EQ(p.StoredPath("C:\\cluster\\po.in. "), "C:\\Cluster\\PO.in");
   EXPECT_EQ(p.CreateExclusive("C:\\Cluster\\PO.in "), CreateResult::kExists);
   ASSERT_TRUE(p.RemoveFile("C:\\Cluster\\PO.in ."));
@@ -183,7 +183,6 @@ TEST_F(PosixPlatformTest, DeviceNamesAreNoFilesForAnyOperation) {
     FileInfo info;
     std::string contents;
     EXPECT_FALSE(p.FileExists(device));
-    EXPECT_EQ(p.StoredName(device), "");
     EXPECT_FALSE(p.Stat(device, &info));
     EXPECT_EQ(p.StoredPath(device), "");
     EXPECT_FALSE(p.ReadAll(device, &contents));

@@ -261,18 +261,6 @@ class Win32Platform : public Platform {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
   }
 
-  std::string StoredName(const std::string& path) override {
-    if (NamesReservedDevice(path)) return "";
-    const std::wstring wide = AnsiToWide(path);
-    if (wide.empty() || HasWildcard(wide)) return "";
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(wide.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return "";
-    FindClose(search);
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return "";
-    return WideToAnsi(found.cFileName);
-  }
-
   bool Stat(const std::string& path, FileInfo* info) override {
     if (NamesReservedDevice(path)) return false;
     // Opened for no access at all (attributes only), which no sharing mode

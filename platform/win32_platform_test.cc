@@ -177,18 +177,23 @@ TEST_F(Win32FilesTest, AppendsFromManyWritersStayWhole) {
   EXPECT_EQ(lines, kWriters * kLines);
 }
 
-TEST_F(Win32FilesTest, StoredNameGivesTheLetterCaseOnDisk) {
+TEST_F(Win32FilesTest, StoredPathGivesTheLetterCaseOnDisk) {
   ASSERT_TRUE(Written(platform_->Append(PathOf("Caf\xE9.Bank"), "x")));
   ASSERT_TRUE(CreateDirectoryW(AnsiToWide(PathOf("Folder")).c_str(), nullptr));
+  // The last name of the stored path (the folders' spelling: the test below).
+  const auto stored_name = [this](const std::string& name) {
+    const std::string stored = platform_->StoredPath(PathOf(name));
+    return stored.substr(stored.find_last_of('\\') + 1);
+  };
   if (AnsiIsWindows1252()) {
-    EXPECT_EQ(platform_->StoredName(PathOf("CAF\xC9.bank")), "Caf\xE9.Bank");
+    EXPECT_EQ(stored_name("CAF\xC9.bank"), "Caf\xE9.Bank");
   }
-  EXPECT_EQ(platform_->StoredName(PathOf("caf\xE9.bank")), "Caf\xE9.Bank");
-  EXPECT_EQ(platform_->StoredName(PathOf("missing")), "");
-  EXPECT_EQ(platform_->StoredName(PathOf("Folder")), "");  // a folder is not a file
-  EXPECT_EQ(platform_->StoredName(PathOf("Caf*")), "");    // no wildcard search
-  EXPECT_EQ(platform_->StoredName(PathOf("Caf?.Bank")), "");
-  EXPECT_EQ(platform_->StoredName(""), "");
+  EXPECT_EQ(stored_name("caf\xE9.bank"), "Caf\xE9.Bank");
+  EXPECT_EQ(stored_name("FOLDER"), "Folder");
+  EXPECT_EQ(stored_name("Missing"), "Missing");  // as given
+  EXPECT_EQ(stored_name("Caf*"), "Caf*");        // no wildcard search
+  EXPECT_EQ(stored_name("Caf?.Bank"), "Caf?.Bank");
+  EXPECT_EQ(platform_->StoredPath(""), "");
 
   EXPECT_TRUE(platform_->FileExists(PathOf("CAF\xE9.BANK")));
   EXPECT_FALSE(platform_->FileExists(PathOf("Folder")));
@@ -330,7 +335,6 @@ TEST_F(Win32FilesTest, DeviceNamesAreNoFilesForAnyOperation) {
     FileInfo info;
     std::string contents;
     EXPECT_FALSE(platform_->FileExists(device));
-    EXPECT_EQ(platform_->StoredName(device), "");
     EXPECT_FALSE(platform_->Stat(device, &info));
     EXPECT_EQ(platform_->StoredPath(device), "");
     EXPECT_FALSE(platform_->ReadAll(device, &contents));

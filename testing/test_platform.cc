@@ -137,11 +137,6 @@ bool TestPlatform::IsAbsent(const std::string& path) {
   return native_->IsAbsent(path);
 }
 
-std::string TestPlatform::StoredName(const std::string& path) {
-  if (ShouldFail(PlatformOp::kStoredName)) return "";
-  return native_->StoredName(path);
-}
-
 bool TestPlatform::Stat(const std::string& path, FileInfo* info) {
   if (ShouldFail(PlatformOp::kStat)) return false;
   if (!native_->Stat(path, info)) return false;

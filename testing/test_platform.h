@@ -47,7 +47,6 @@ namespace zel {
 enum class PlatformOp {
   kFileExists,
   kIsAbsent,
-  kStoredName,
   kStat,
   kStoredPath,
   kLinkTarget,
@@ -167,7 +166,6 @@ class TestPlatform : public Platform {
   // ---- Platform ----------------------------------------------------------
   bool FileExists(const std::string& path) override;
   bool IsAbsent(const std::string& path) override;
-  std::string StoredName(const std::string& path) override;
   bool Stat(const std::string& path, FileInfo* info) override;
   std::string StoredPath(const std::string& path) override;
   std::string LinkTarget(const std::string& path) override;

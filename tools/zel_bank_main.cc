@@ -1,7 +1,7 @@
 // zel-bank: reads and writes the cluster's databanks from the command line
-// (see databank/bank_tool.h).
-#include "databank/bank_tool.h"
+// (see tools/bank_tool.h).
 #include "platform/platform.h"
+#include "tools/bank_tool.h"
 
 int main(int argc, char** argv) {
   std::unique_ptr<zel::Platform> platform = zel::CreateNativePlatform(argc, argv);

@@ -1,4 +1,4 @@
-#include "databank/bank_tool.h"
+#include "tools/bank_tool.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,9 @@
 #include "testing/without_root_rights.h"
 #endif
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "databank/swap_files.h"
 #include "testing/bank_sandbox.h"
@@ -76,6 +78,81 @@ TEST_F(BankToolTest, WrongUsageIsExplainedOnStandardError) {
     EXPECT_EQ(sandbox.platform().stdout_text(), "");
   }
 }
+
+// A command's arguments as the usage text and the manual page name them.
+std::string ArgumentNames(const BankCommand& command) {
+  std::string names;
+  for (BankArgument argument : command.arguments) {
+    if (!names.empty()) names += " ";
+    names += argument == BankArgument::kName  ? "NAME"
+             : argument == BankArgument::kKey ? "KEY"
+                                              : "VALUE";
+  }
+  return names;
+}
+
+// The usage text and the argument counts come from the table of commands,
+// so a command added to it is shown and checked like the others.
+TEST_F(BankToolTest, UsageShowsEveryCommandWithItsArguments) {
+  EXPECT_EQ(Run({"--help"}), 0);
+  const std::string usage = Out();
+  EXPECT_NE(usage.find("  zel-bank set NAME KEY VALUE    store VALUE under KEY (an empty or blank "
+                       "VALUE,\n                                 such as \"\" or \"   \", removes "
+                       "it)\n"),
+            std::string::npos)
+      << usage;
+  for (const BankCommand& command : BankCommands()) {
+    const std::string names = ArgumentNames(command);
+    const std::string synopsis =
+        std::string("\n  zel-bank ") + command.name + (names.empty() ? "" : " " + names) + " ";
+    const size_t at = usage.find(synopsis);
+    ASSERT_NE(at, std::string::npos) << synopsis;
+    const std::string help = command.help;
+    EXPECT_EQ(usage.find_first_not_of(' ', at + synopsis.size()),
+              usage.find(help.substr(0, help.find('\n')), at))
+        << command.name;
+  }
+}
+
+TEST_F(BankToolTest, EveryCommandTakesJustItsArguments) {
+  for (const BankCommand& command : BankCommands()) {
+    const size_t count = command.arguments.size();
+    std::vector<size_t> wrong_counts = {count + 1};
+    if (count > 0) wrong_counts.push_back(count - 1);
+    for (const size_t given : wrong_counts) {
+      std::vector<std::string> args(1 + given, kBank);
+      args[0] = command.name;
+      BankSandbox sandbox;
+      EXPECT_EQ(RunBankTool(sandbox.platform(), args), kBankToolUsageError) << command.name;
+      const std::string message = "'" + args[0] + "' takes " + std::to_string(count) +
+                                  (count == 1 ? " argument" : " arguments") + ", not " +
+                                  std::to_string(given) + ".";
+      EXPECT_NE(sandbox.platform().stderr_text().find(message), std::string::npos)
+          << sandbox.platform().stderr_text();
+      EXPECT_FALSE(sandbox.Exists("C:\\FileLoc"));  // nothing read or written
+    }
+  }
+}
+
+#ifndef _WIN32
+// A command is added with its section in the manual page, and the page names
+// its arguments as the usage text does.
+TEST(BankToolManualTest, EveryCommandHasItsSectionInTheManualPage) {
+  std::ifstream file(std::string(ZEL_SOURCE_DIR) + "/packaging/man/zel-bank.1.in");
+  std::stringstream read;
+  read << file.rdbuf();
+  const std::string page = read.str();
+  ASSERT_FALSE(page.empty());
+  for (const BankCommand& command : BankCommands()) {
+    const std::string name = command.name;
+    const std::string names = ArgumentNames(command);
+    EXPECT_NE(page.find("\n.B zel\\-bank " + name + "\n"), std::string::npos) << name;
+    const std::string section =
+        "\n.TP\n.B " + name + (names.empty() ? "\n" : " \\fI" + names + "\\fR\n");
+    EXPECT_NE(page.find(section), std::string::npos) << section;
+  }
+}
+#endif
 
 TEST_F(BankToolTest, DeviceNamesAreRefusedForEveryCommand) {
   struct Case {

@@ -1,7 +1,8 @@
-#include "databank/bank_tool_arguments.h"
+#include "tools/bank_arguments.h"
 
 #include <string_view>
 
+#include "common/paths.h"
 #include "common/text.h"
 #include "databank/entry_format.h"
 
@@ -9,16 +10,6 @@ namespace zel {
 namespace {
 
 constexpr char kOptionsEnd[] = "--";
-
-// The number of arguments each command takes after its name; -1 for no
-// command.
-int ExpectedOperands(const std::string& command) {
-  if (command == "locks") return 0;
-  if (command == "list") return 1;
-  if (command == "query" || command == "remove") return 2;
-  if (command == "set") return 3;
-  return -1;
-}
 
 bool IsOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
 
@@ -45,11 +36,9 @@ std::string NameProblem(const std::string& name) {
   return "";
 }
 
-// Why `key` (and the value of "set") cannot be given to the store; "" when
-// they can. The store would refuse them without a word.
-std::string EntryProblem(const std::string& key, std::string_view value) {
-  if (Trim(key).empty()) return "the key is empty.";
-  switch (RefuseEntry(key, value)) {
+// Why the store would refuse an entry, as a sentence; "" when it would not.
+std::string RefusalProblem(EntryRefusal refusal) {
+  switch (refusal) {
     case EntryRefusal::kKeyHasEquals:
       return "a key cannot contain '='.";
     case EntryRefusal::kKeyHasLineBreak:
@@ -61,14 +50,58 @@ std::string EntryProblem(const std::string& key, std::string_view value) {
   return "";
 }
 
-std::string CountProblem(const std::string& command, size_t given, int expected) {
+// Why `key` cannot be given to the store; "" when it can. The store would
+// refuse it without a word.
+std::string KeyProblem(const std::string& key) {
+  if (Trim(key).empty()) return "the key is empty.";
+  return RefusalProblem(RefuseEntry(key, ""));
+}
+
+// Why `value` cannot be given to the store; "" when it can.
+std::string ValueProblem(const std::string& value) {
+  return RefusalProblem(RefuseEntry("", value));
+}
+
+std::string ArgumentProblem(BankArgument argument, const std::string& operand) {
+  switch (argument) {
+    case BankArgument::kName:
+      return NameProblem(operand);
+    case BankArgument::kKey:
+      return KeyProblem(operand);
+    case BankArgument::kValue:
+      return ValueProblem(operand);
+  }
+  return "";
+}
+
+std::string CountProblem(const std::string& command, size_t given, size_t expected) {
   return "'" + command + "' takes " + std::to_string(expected) + " argument" +
          (expected == 1 ? "" : "s") + ", not " + std::to_string(given) + ".";
 }
 
+const BankCommand* FindCommand(const std::vector<BankCommand>& commands, const std::string& name) {
+  for (const BankCommand& command : commands) {
+    if (name == command.name) return &command;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
-std::string ParseBankToolArguments(const std::vector<std::string>& args, BankToolCall* call) {
+const char* ArgumentName(BankArgument argument) {
+  switch (argument) {
+    case BankArgument::kName:
+      return "NAME";
+    case BankArgument::kKey:
+      return "KEY";
+    case BankArgument::kValue:
+      return "VALUE";
+  }
+  return "";
+}
+
+std::string ParseBankToolArguments(const std::vector<std::string>& args,
+                                   const std::vector<BankCommand>& commands, BankToolCall* call) {
   *call = BankToolCall();
   std::vector<std::string> words;
   std::string option;  // --help, -h or --version, when given
@@ -100,18 +133,31 @@ std::string ParseBankToolArguments(const std::vector<std::string>& args, BankToo
     call->kind = BankToolCall::Kind::kHelp;
     return "";
   }
-  call->command = words[0];
+  call->command = FindCommand(commands, words[0]);
+  if (call->command == nullptr) return "unknown command '" + words[0] + "'.";
   call->operands.assign(words.begin() + 1, words.end());
-  const std::vector<std::string>& operands = call->operands;
-  const int expected = ExpectedOperands(call->command);
-  if (expected < 0) return "unknown command '" + call->command + "'.";
-  if (operands.size() != static_cast<size_t>(expected)) {
-    return CountProblem(call->command, operands.size(), expected);
+  const std::vector<BankArgument>& expected = call->command->arguments;
+  if (call->operands.size() != expected.size()) {
+    return CountProblem(words[0], call->operands.size(), expected.size());
   }
-  if (expected == 0) return "";
-  const std::string name_problem = NameProblem(operands[0]);
-  if (!name_problem.empty() || expected == 1) return name_problem;
-  return EntryProblem(operands[1], expected == 3 ? std::string_view(operands[2]) : "");
+  for (size_t i = 0; i < expected.size(); ++i) {
+    std::string problem = ArgumentProblem(expected[i], call->operands[i]);
+    if (!problem.empty()) return problem;
+  }
+  return "";
+}
+
+std::string RefusedOperand(const BankCommand& command, const std::vector<std::string>& operands) {
+  for (size_t i = 0; i < command.arguments.size() && i < operands.size(); ++i) {
+    if (command.arguments[i] != BankArgument::kName) continue;
+    const std::string name = Trim(operands[i]);
+    if (NamesReservedDevice(name)) {
+      return "'" + name +
+             "' names a device (such as CON, NUL, COM1 or LPT1), not a databank file; nothing "
+             "was read or written.";
+    }
+  }
+  return "";
 }
 
 }  // namespace zel

@@ -8,12 +8,10 @@
 //   zel-bank locks                   the swap files in the temporary folder
 //   zel-bank --version | --help
 //
-// NAME is a databank's full name ("C:\FileLoc"); the arguments are checked
-// first (bank_tool_arguments.h). The store itself never reports a failure,
-// so the tool reads the databank back after a write, afresh and past every
-// cache, and tells whether it holds what was asked; and since the store
-// answers "" both for an absent entry and for a databank it cannot read, the
-// tool looks at the file before it calls an entry absent.
+// NAME is a databank's full name ("C:\FileLoc"). The commands are a table
+// (bank_commands.cc) from which the usage text comes, and the number and
+// checks of each command's arguments (bank_arguments.h): nothing is read or
+// written before they pass.
 //
 // Exit status: 0 when the command did what it says (a query of an absent
 // entry, in a databank that was read or is not there, prints an empty line);
@@ -22,23 +20,25 @@
 // message and the usage on standard error), for an argument holding a
 // character that the ANSI code page cannot represent, and for a NAME that
 // names a device such as NUL or COM1 (nothing is read or written).
-#ifndef ZEL_DATABANK_BANK_TOOL_H_
-#define ZEL_DATABANK_BANK_TOOL_H_
+#ifndef ZEL_TOOLS_BANK_TOOL_H_
+#define ZEL_TOOLS_BANK_TOOL_H_
 
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "tools/bank_command.h"
 
 namespace zel {
-
-inline constexpr int kBankToolFailed = 1;
-inline constexpr int kBankToolUsageError = 2;
 
 // Runs the tool on its arguments (in the ANSI code page, without the program
 // name) and returns the exit status. Output goes to the platform's console.
 int RunBankTool(Platform& platform, const std::vector<std::string>& args);
 
+// The usage text of `commands`: a line for each, with its arguments and help,
+// then the options and what every command shares.
+std::string BankUsage(const std::vector<BankCommand>& commands);
+
 }  // namespace zel
 
-#endif  // ZEL_DATABANK_BANK_TOOL_H_
+#endif  // ZEL_TOOLS_BANK_TOOL_H_
