@@ -128,6 +128,9 @@ odd_name 'LPT1.log'               outside  2      ''
 odd_name 'C:\Cluster\con'         outside  2      ''
 odd_name 'C:\Cluster\con\.'       outside  2      ''
 odd_name 'AUX .txt'               outside  2      ''
-odd_name 'C:STATUS'               cluster  0      'Cluster/STATUS'
-odd_name 'C:STATUS'               outside  0      'STATUS'
+# zel-bank asks for a full name: both builds refuse "C:NAME" alike (what the
+# mapping makes of it, for kesta's names from C:\FileLoc, is tested in the
+# platforms' own tests).
+odd_name 'C:STATUS'               cluster  2      ''
+odd_name 'C:STATUS'               outside  2      ''
 finish
