@@ -25,6 +25,17 @@ constexpr char kBank[] = "C:\\Cluster\\STATUS";
 constexpr char kSwap[] = "C:\\Temp\\DSP.Cluster.STATUS.TMP";
 constexpr int kEntries = 12;
 
+// The power cuts swept: whatever of a write had reached the disk, the names
+// as at the last sync, or every name with only the data synced so far. The
+// store's logic is the same in both builds; under Wine, where a file
+// operation costs a thousand times more, the sweeps take the second only
+// (the one that loses data a rewrite did not sync).
+#ifdef _WIN32
+constexpr PowerCut kPowerCuts[] = {PowerCut::kKeepNames};
+#else
+constexpr PowerCut kPowerCuts[] = {PowerCut::kDropUnsynced, PowerCut::kKeepNames};
+#endif
+
 std::map<std::string, std::string> InitialEntries() {
   std::map<std::string, std::string> entries;
   for (int i = 0; i < kEntries; ++i) {
@@ -158,9 +169,7 @@ TEST_F(InterruptedWriteTest, AWriterStalledPastTheTimeOutAtAnyFileOperationLoses
 }
 
 TEST_F(InterruptedWriteTest, APowerCutAtAnyFileOperationLosesNoDatabank) {
-  // Whatever of the write had reached the disk: the names as at the last
-  // sync, or every name with only the data synced so far.
-  for (PowerCut mode : {PowerCut::kDropUnsynced, PowerCut::kKeepNames}) {
+  for (PowerCut mode : kPowerCuts) {
     const std::string how =
         mode == PowerCut::kDropUnsynced ? "cut, unsynced names lost" : "cut, names kept";
     OtherProcess* cut_writer = nullptr;
@@ -189,7 +198,7 @@ TEST_F(InterruptedWriteTest, ARecoveryCutShortByAPowerCutLosesNothing) {
   // entry, its swap file (marked) holding the whole databank; the next
   // writer merges it back, and the power goes at one of its file operations.
   sandbox_.Write("C:\\FileLoc", "Temporary path=C:\\Temp\r\n");
-  for (PowerCut mode : {PowerCut::kDropUnsynced, PowerCut::kKeepNames}) {
+  for (PowerCut mode : kPowerCuts) {
     for (int n = 1;; ++n) {
       SCOPED_TRACE("cut at file operation " + std::to_string(n));
       Reset();

@@ -47,9 +47,9 @@ void DurabilityModel::Rescan() {
     }
   }
   // Files kept aside are still what they were.
-  for (int object = 0; object < static_cast<int>(synced_.size()); ++object) {
+  for (const auto& [object, aside] : aside_) {
     FileInfo info;
-    if (disk_.Stat(AsidePath(object), &info)) by_index[info.id.index] = object;
+    if (disk_.Stat(aside, &info)) by_index[info.id.index] = object;
   }
   by_index_ = std::move(by_index);
   names_ = std::move(names);
@@ -88,6 +88,7 @@ bool DurabilityModel::Remove(const std::string& path) {
   const int object = ObjectAt(path);
   if (object < 0) return false;
   const bool moved = disk_.MoveReplacing(path, AsidePath(object));
+  if (moved) aside_[object] = AsidePath(object);
   Rescan();
   return moved;
 }
@@ -97,9 +98,15 @@ void DurabilityModel::Cut(PowerCut mode) {
   const std::map<std::string, int> left = mode == PowerCut::kDropUnsynced ? synced_names_ : names_;
   // Everything goes aside; what the disk holds comes back, the same files
   // with the data they had at their last sync.
-  for (const auto& [name, object] : names_) disk_.MoveReplacing(name, AsidePath(object));
+  for (const auto& [name, object] : names_) {
+    if (disk_.MoveReplacing(name, AsidePath(object))) aside_[object] = AsidePath(object);
+  }
   for (const auto& [name, object] : left) {
-    if (!disk_.MoveReplacing(AsidePath(object), name)) drive_.WriteFile(name, "");
+    if (disk_.MoveReplacing(AsidePath(object), name)) {
+      aside_.erase(object);
+    } else {
+      drive_.WriteFile(name, "");
+    }
     drive_.WriteFile(name, synced_[object]);
   }
   Rescan();

@@ -38,7 +38,8 @@ class DurabilityModel {
   // `disk`, the platform that reaches them without faults.
   DurabilityModel(Platform& disk, const TempPrefix& drive, std::vector<std::string> folders);
 
-  // After each change to the files, successful or not.
+  // After each change to the names of files (made, moved, removed),
+  // successful or not.
   void AfterChange();
   // After a sync of the file or folder at `path`.
   void AfterSync(const std::string& path);
@@ -67,6 +68,7 @@ class DurabilityModel {
   std::map<uint64_t, int> by_index_;         // a file's number on the disk -> object
   std::map<std::string, int> names_;         // name now -> object
   std::map<std::string, int> synced_names_;  // name as of the last sync -> object
+  std::map<int, std::string> aside_;         // objects kept aside -> where
 };
 
 }  // namespace zel

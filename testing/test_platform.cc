@@ -22,9 +22,7 @@ class TestUpdateFile : public UpdateFile {
   }
   bool Write(uint64_t offset, std::string_view data) override {
     if (owner_->ShouldFail(PlatformOp::kUpdateWrite)) return false;
-    bool written = inner_->Write(offset, data);
-    owner_->Changed();
-    return written;
+    return inner_->Write(offset, data);  // a write in place changes no name
   }
 
  private:
