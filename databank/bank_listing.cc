@@ -106,6 +106,9 @@ BankListing ReadDatabankEntries(Platform& platform, DatabankStore& store, const 
   if (!read && moved.empty()) {
     listing.outcome = platform.IsAbsent(listing.path) ? BankListing::Outcome::kMissing
                                                       : BankListing::Outcome::kUnreadable;
+    FileInfo info;
+    listing.too_large = listing.outcome == BankListing::Outcome::kUnreadable &&
+                        platform.Stat(listing.path, &info) && info.size > kMaxReadBytes;
     return listing;
   }
   listing.outcome = BankListing::Outcome::kRead;

@@ -33,6 +33,9 @@ struct BankListing {
     kNoPath,      // the name does not denote a file
   };
   Outcome outcome = Outcome::kNoPath;
+  // kUnreadable: the file is larger than any databank (kMaxReadBytes), and
+  // is not read in.
+  bool too_large = false;
   std::string path;  // the databank's file path as the store resolves it
   std::vector<std::pair<std::string, std::string>> entries;
 

@@ -444,6 +444,9 @@ TEST_F(DatabankDurabilityTest, ADeviceOrAnEndlessFileIsNeverReadIn) {
     EXPECT_NE(RunTool({"list", name}), 0);
     EXPECT_NE(RunTool({"set", name, "k", "v"}), 0);
   }
+  EXPECT_NE(ToolStderr().find("is larger than 256 MB, more than any databank holds"),
+            std::string::npos)
+      << ToolStderr();
   EXPECT_EQ(std::filesystem::file_size(cluster.HostPath(huge)), std::uintmax_t{300} << 20);
 }
 

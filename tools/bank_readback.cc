@@ -34,6 +34,11 @@ std::string ListingProblem(const std::string& name, const BankListing& listing) 
     case BankListing::Outcome::kMissing:
       return "there is no databank file at " + listing.path + ".";
     case BankListing::Outcome::kUnreadable:
+      if (listing.too_large) {
+        return "the databank file " + listing.path + " is larger than " +
+               std::to_string(kMaxReadBytes >> 20) + " MB, more than any databank holds: it is " +
+               "not read.";
+      }
       return "the databank file " + listing.path + " cannot be read.";
     case BankListing::Outcome::kNoPath:
       break;
