@@ -153,49 +153,26 @@ TEST_F(SetTest, KeysWithEqualsAndLineBreaksAreRefused) {
   EXPECT_EQ(platform().Calls(PlatformOp::kAppend), 5);  // the log lines only
 }
 
-// A platform through which a test can act at the moments the store writes.
-class WatchedPlatform : public TestPlatform {
- public:
-  explicit WatchedPlatform(const TempPrefix& drive) : TestPlatform(drive) {
-    SetProgramPath("C:\\Cluster\\Kesta.exe");
-  }
-  AppendResult Append(const std::string& path, std::string_view data) override {
-    if (on_append) on_append(path);
-    return TestPlatform::Append(path, data);
-  }
-  std::unique_ptr<UpdateFile> OpenForUpdate(const std::string& path) override {
-    if (on_open_for_update) on_open_for_update();
-    return TestPlatform::OpenForUpdate(path);
-  }
-  MoveResult WriteNewFile(const std::string& path, std::string_view data,
-                          const std::string& like) override {
-    if (on_write_new_file) on_write_new_file();
-    return TestPlatform::WriteNewFile(path, data, like);
-  }
-  std::function<void(const std::string&)> on_append;
-  std::function<void()> on_open_for_update;
-  std::function<void()> on_write_new_file;
-};
-
 TEST_F(SetTest, EveryWriteHappensUnderTheSwapLock) {
-  WatchedPlatform watched(sandbox_);
-  DatabankStore store(watched);
-  store.ResolveDatabankPath(kBank);
+  store_.ResolveDatabankPath(kBank);
   int appends = 0;
-  watched.on_append = [&](const std::string& path) {
-    if (path != kBank) return;
-    ++appends;
-    EXPECT_TRUE(sandbox_.Exists(kSwap));
-  };
-  watched.on_open_for_update = [&] { EXPECT_TRUE(sandbox_.Exists(kSwap)); };
   int new_files = 0;
-  watched.on_write_new_file = [&] {
-    ++new_files;
-    EXPECT_TRUE(sandbox_.Exists(kSwap));
+  platform().on_file_operation = [&](int, PlatformOp op, const std::string& path) {
+    if (op == PlatformOp::kAppend && path == kBank) {
+      ++appends;
+      EXPECT_TRUE(sandbox_.Exists(kSwap));
+    }
+    if (op == PlatformOp::kOpenForUpdate) {
+      EXPECT_TRUE(sandbox_.Exists(kSwap));
+    }
+    if (op == PlatformOp::kWriteNewFile) {
+      ++new_files;
+      EXPECT_TRUE(sandbox_.Exists(kSwap));
+    }
   };
-  store.Set(kBank, "k", "abc");     // append
-  store.Set(kBank, "k", "x");       // inscription
-  store.Set(kBank, "k", "abcdef");  // rewrite
+  store_.Set(kBank, "k", "abc");     // append
+  store_.Set(kBank, "k", "x");       // inscription
+  store_.Set(kBank, "k", "abcdef");  // rewrite
   EXPECT_EQ(appends, 1);
   EXPECT_EQ(new_files, 1);
   EXPECT_EQ(sandbox_.Read(kBank), "k=abcdef\r\n");
@@ -218,18 +195,18 @@ TEST_F(SetTest, WriterWaitsForAnotherWritersLock) {
 }
 
 TEST_F(SetTest, InscriptionFallsBackWhenTheLineMoved) {
-  WatchedPlatform watched(sandbox_);
-  DatabankStore store(watched);
   sandbox_.Write(kBank, "a=1\r\nkey=abcdef\r\nb=2\r\n");
-  store.ResolveDatabankPath(kBank);
-  watched.on_open_for_update = [&] {
+  store_.ResolveDatabankPath(kBank);
+  platform().on_file_operation = [&](int, PlatformOp op, const std::string&) {
     // Another program puts a line in front between the search and the write.
-    sandbox_.Write(kBank, "new=1\r\na=1\r\nkey=abcdef\r\nb=2\r\n");
+    if (op == PlatformOp::kOpenForUpdate) {
+      sandbox_.Write(kBank, "new=1\r\na=1\r\nkey=abcdef\r\nb=2\r\n");
+    }
   };
-  store.Set(kBank, "key", "xy");
+  store_.Set(kBank, "key", "xy");
   EXPECT_EQ(sandbox_.Read(kBank), "new=1\r\na=1\r\nb=2\r\nkey=xy\r\n");
-  EXPECT_EQ(watched.Calls(PlatformOp::kUpdateWrite), 0);
-  EXPECT_EQ(store.Query(kBank, "key"), "xy");
+  EXPECT_EQ(platform().Calls(PlatformOp::kUpdateWrite), 0);
+  EXPECT_EQ(store_.Query(kBank, "key"), "xy");
 }
 
 TEST_F(SetTest, RewriteIsGivenUpWhenTheDatabankCannotBeMoved) {
@@ -315,33 +292,22 @@ TEST_F(SetTest, AFailedAppendIsSaidAndNotRemembered) {
 
 // Stamps within one second that keep the file's length are alike: the caches
 // must still answer the latest write.
-class FrozenClockPlatform : public TestPlatform {
- public:
-  explicit FrozenClockPlatform(const TempPrefix& drive) : TestPlatform(drive) {
-    SetProgramPath("C:\\Cluster\\Kesta.exe");
-  }
-  bool Stat(const std::string& path, FileInfo* info) override {
-    if (!TestPlatform::Stat(path, info)) return false;
+TEST_F(SetTest, InscriptionsWithinOneSecondAreAllRemembered) {
+  platform().on_stat = [](const std::string&, FileInfo* info) {
     info->modified_seconds = 1000;
     info->modified_nanoseconds = 0;
     info->id.epoch_ns = 0;
-    return true;
-  }
-};
-
-TEST_F(SetTest, InscriptionsWithinOneSecondAreAllRemembered) {
-  FrozenClockPlatform frozen(sandbox_);
-  DatabankStore store(frozen);
+  };
   sandbox_.Write(kBank, "k=xxx\r\n");
-  EXPECT_EQ(store.Query(kBank, "k"), "xxx");
-  store.Set(kBank, "k", "aaa");
-  store.Set(kBank, "k", "bbb");
-  EXPECT_EQ(store.Query(kBank, "k"), "bbb");
-  store.Set(kBank, "k", "aaa");  // not skipped by the older slot
+  EXPECT_EQ(store_.Query(kBank, "k"), "xxx");
+  store_.Set(kBank, "k", "aaa");
+  store_.Set(kBank, "k", "bbb");
+  EXPECT_EQ(store_.Query(kBank, "k"), "bbb");
+  store_.Set(kBank, "k", "aaa");  // not skipped by the older slot
   EXPECT_EQ(sandbox_.Read(kBank), "k=aaa\r\n");
-  EXPECT_EQ(store.Query(kBank, "k"), "aaa");
-  store.Set(kBank, "k", "xxx");
-  EXPECT_EQ(store.Query(kBank, "K"), "xxx");  // not the read cache's old answer
+  EXPECT_EQ(store_.Query(kBank, "k"), "aaa");
+  store_.Set(kBank, "k", "xxx");
+  EXPECT_EQ(store_.Query(kBank, "K"), "xxx");  // not the read cache's old answer
 }
 
 }  // namespace

@@ -33,20 +33,20 @@ TEST(ComposePOMessageTest, DoOrSendTo) {
 class SendToPOInputTest : public ::testing::Test {
  protected:
   SendToPOInputTest() {
-    cluster_.drive.WriteFile("C:\\FileLoc",
-                             "Temporary path=C:\\Cluster\r\nSTATUS=C:\\Cluster\\STATUS\r\n"
-                             "ZELC PO Input=C:\\Cluster\\PO.in\r\n");
-    cluster_.drive.WriteFile("C:\\Cluster\\STATUS", "Local ID=10.0.0.9\r\n");
-    cluster_.platform.SetTime(LocalTime{2026, 12, 7, 14, 54, 55, 500000000});
+    cluster_.WriteFile("C:\\FileLoc",
+                       "Temporary path=C:\\Cluster\r\nSTATUS=C:\\Cluster\\STATUS\r\n"
+                       "ZELC PO Input=C:\\Cluster\\PO.in\r\n");
+    cluster_.WriteFile("C:\\Cluster\\STATUS", "Local ID=10.0.0.9\r\n");
+    cluster_.platform().SetTime(LocalTime{2026, 12, 7, 14, 54, 55, 500000000});
   }
   void Send(std::string& source, const std::string& to, const std::string& text) {
-    EXPECT_EQ(SendToPOInput(&source, to, text, *cluster_.store, files_, *cluster_.registry),
+    EXPECT_EQ(SendToPOInput(&source, to, text, cluster_.store(), files_, cluster_.registry()),
               POInputOutcome::kWritten);
   }
-  std::string POInput() const { return cluster_.drive.ReadFile(kPOInput); }
+  std::string POInput() const { return cluster_.ReadFile(kPOInput); }
 
   TestCluster cluster_;
-  InterfaceFiles files_{cluster_.platform, *cluster_.store};
+  InterfaceFiles files_{cluster_.platform(), cluster_.store()};
 };
 
 TEST_F(SendToPOInputTest, EmptySourceAndTargetSendADoWithTheLocalId) {
@@ -72,7 +72,7 @@ TEST_F(SendToPOInputTest, EntryForms) {
       {"", "", "a\r\nb", "SET SOURCE = 10.0.0.9\r\nDO a\r\nb\r\n"},
   };
   for (const auto& test : cases) {
-    cluster_.drive.WriteFile(kPOInput, "");
+    cluster_.WriteFile(kPOInput, "");
     std::string source = test.source;
     Send(source, test.to, test.text);
     EXPECT_EQ(POInput(), std::string(kHeader) + test.lines) << test.source << "|" << test.to;
@@ -83,12 +83,11 @@ TEST_F(SendToPOInputTest, GivenSourceNeedsNoLocalId) {
   std::string source = "10.1.2.3";
   Send(source, "", "abc");
   EXPECT_EQ(source, "10.1.2.3");
-  EXPECT_EQ(cluster_.registry->StatusDatabank(), "");  // the registry was never asked
+  EXPECT_EQ(cluster_.registry().StatusDatabank(), "");  // the registry was never asked
 }
 
 TEST_F(SendToPOInputTest, TwoCallsAppendTwoEntriesAndKeepWhatWasThere) {
-  cluster_.drive.WriteFile(kPOInput,
-                           "--- Entry by VEZ Default on 01-01-2026 00:00:01\r\nDO old\r\n");
+  cluster_.WriteFile(kPOInput, "--- Entry by VEZ Default on 01-01-2026 00:00:01\r\nDO old\r\n");
   std::string source;
   Send(source, "", "one");
   Send(source, "", "two");
@@ -99,15 +98,14 @@ TEST_F(SendToPOInputTest, TwoCallsAppendTwoEntriesAndKeepWhatWasThere) {
 }
 
 TEST_F(SendToPOInputTest, NoPOInputPathWritesNothing) {
-  cluster_.drive.WriteFile("C:\\FileLoc",
-                           "Temporary path=C:\\Cluster\r\nSTATUS=C:\\Cluster\\STATUS\r\n");
+  cluster_.WriteFile("C:\\FileLoc", "Temporary path=C:\\Cluster\r\nSTATUS=C:\\Cluster\\STATUS\r\n");
   cluster_.NewProcess();
-  InterfaceFiles files(cluster_.platform, *cluster_.store);
+  InterfaceFiles files(cluster_.platform(), cluster_.store());
   std::string source;
-  EXPECT_EQ(SendToPOInput(&source, "", "abc", *cluster_.store, files, *cluster_.registry),
+  EXPECT_EQ(SendToPOInput(&source, "", "abc", cluster_.store(), files, cluster_.registry()),
             POInputOutcome::kNoPOInput);
-  EXPECT_FALSE(cluster_.drive.Exists(kPOInput));
-  EXPECT_EQ(cluster_.platform.Calls(PlatformOp::kAppend), 0);
+  EXPECT_FALSE(cluster_.Exists(kPOInput));
+  EXPECT_EQ(cluster_.platform().Calls(PlatformOp::kAppend), 0);
 }
 
 }  // namespace

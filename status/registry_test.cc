@@ -11,16 +11,16 @@ constexpr char kStatus[] = "C:\\Cluster\\STATUS";
 
 class RegistryTest : public ::testing::Test {
  protected:
-  RegistryTest() { cluster_.drive.WriteFile("C:\\FileLoc", "STATUS=C:\\Cluster\\STATUS\r\n"); }
+  RegistryTest() { cluster_.WriteFile("C:\\FileLoc", "STATUS=C:\\Cluster\\STATUS\r\n"); }
 
   // Puts `contents` in the STATUS databank and starts a fresh process, so
   // that nothing cached hides the change.
   void SetStatus(const std::string& contents) {
-    cluster_.drive.WriteFile(kStatus, contents);
+    cluster_.WriteFile(kStatus, contents);
     cluster_.NewProcess();
   }
-  std::string Status() const { return cluster_.drive.ReadFile(kStatus); }
-  StatusRegistry& registry() { return *cluster_.registry; }
+  std::string Status() const { return cluster_.ReadFile(kStatus); }
+  StatusRegistry& registry() { return cluster_.registry(); }
 
   TestCluster cluster_;
 };
@@ -69,26 +69,26 @@ TEST_F(RegistryTest, RunApplicationHandsTheStoredCommandLineOverUnchanged) {
   SetStatus("ZELC path=C:\\Program Files\\Cluster\\ZELC.EXE /quiet\r\n");
   registry().RunApplication("ZELC", kShowNoActivate);
   registry().RunApplication("ZELC", kShowMinNoActivate);
-  ASSERT_EQ(cluster_.platform.starts().size(), 2u);
-  EXPECT_EQ(cluster_.platform.starts()[0].command_line,
+  ASSERT_EQ(cluster_.platform().starts().size(), 2u);
+  EXPECT_EQ(cluster_.platform().starts()[0].command_line,
             "C:\\Program Files\\Cluster\\ZELC.EXE /quiet");
-  EXPECT_EQ(cluster_.platform.starts()[0].show_window, 4);
-  EXPECT_EQ(cluster_.platform.starts()[1].show_window, 6);
+  EXPECT_EQ(cluster_.platform().starts()[0].show_window, 4);
+  EXPECT_EQ(cluster_.platform().starts()[1].show_window, 6);
 }
 
 TEST_F(RegistryTest, RunApplicationWithoutAPathTriesAnEmptyCommandLine) {
   SetStatus("Local ID=10.0.0.9\r\n");
   registry().RunApplication("ZELC", kShowNoActivate);
-  ASSERT_EQ(cluster_.platform.starts().size(), 1u);
-  EXPECT_EQ(cluster_.platform.starts()[0].command_line, "");
+  ASSERT_EQ(cluster_.platform().starts().size(), 1u);
+  EXPECT_EQ(cluster_.platform().starts()[0].command_line, "");
 }
 
 TEST_F(RegistryTest, LocalIdIsReadAfreshEveryTime) {
   SetStatus("ZELC path=x\r\n");
   EXPECT_EQ(registry().GetLocalId(), "");
-  cluster_.drive.WriteFile(kStatus, "Local ID=10.0.0.9\r\n");
+  cluster_.WriteFile(kStatus, "Local ID=10.0.0.9\r\n");
   EXPECT_EQ(registry().GetLocalId(), "10.0.0.9");
-  cluster_.drive.WriteFile(kStatus, "Local ID=192.168.100.200\r\n");
+  cluster_.WriteFile(kStatus, "Local ID=192.168.100.200\r\n");
   EXPECT_EQ(registry().GetLocalId(), "192.168.100.200");
 }
 
@@ -102,7 +102,7 @@ TEST_F(RegistryTest, FirstRegistrationWritesTheFourEntriesThenTheDetails) {
             "Kesta ID=ZEL scheme relay v100\r\n"
             "Kesta Author=by the cluster team\r\n");
   EXPECT_TRUE(registry().IsApplicationRunning("Kesta"));
-  EXPECT_EQ(cluster_.platform.slept_ms(), 0);  // confirmed at the first try
+  EXPECT_EQ(cluster_.platform().slept_ms(), 0);  // confirmed at the first try
 }
 
 TEST_F(RegistryTest, RegisteredPathEndsInUpperCaseExeAfterTheBaseName) {
@@ -117,17 +117,17 @@ TEST_F(RegistryTest, RegisteredPathEndsInUpperCaseExeAfterTheBaseName) {
   };
   for (const auto& test : cases) {
     SetStatus("");
-    cluster_.platform.SetProgramPath(test.program);
+    cluster_.platform().SetProgramPath(test.program);
     registry().RegisterApplication("Kesta");
     cluster_.NewProcess();
     EXPECT_EQ(registry().IsApplicationInstalled("Kesta"), true);
     registry().RunApplication("Kesta", kShowNoActivate);
-    EXPECT_EQ(cluster_.platform.starts().back().command_line, test.path) << test.program;
+    EXPECT_EQ(cluster_.platform().starts().back().command_line, test.path) << test.program;
   }
 }
 
 TEST_F(RegistryTest, PathIsLeftOutWhenTheProgramsLocationIsUnknown) {
-  cluster_.platform.Fail(PlatformOp::kProgramPath);
+  cluster_.platform().Fail(PlatformOp::kProgramPath);
   registry().RegisterApplication("Kesta");
   EXPECT_EQ(Status(),
             "Kesta running=Yes\r\n"
@@ -137,7 +137,7 @@ TEST_F(RegistryTest, PathIsLeftOutWhenTheProgramsLocationIsUnknown) {
 
 TEST_F(RegistryTest, RegisteringAgainKeepsOneEntryPerKeyWithTheLaterTime) {
   registry().RegisterApplication("Kesta");
-  cluster_.platform.SetTime(LocalTime{2027, 1, 2, 8, 5, 9, 0});
+  cluster_.platform().SetTime(LocalTime{2027, 1, 2, 8, 5, 9, 0});
   registry().RegisterApplication("Kesta");
   EXPECT_EQ(Status(),
             "Kesta running=Yes\r\n"
@@ -166,31 +166,31 @@ TEST_F(RegistryTest, DetailKeyIsTheNameOneSpaceAndTheKeyUnchanged) {
 
 // A STATUS databank in a folder that does not exist can never be written.
 TEST_F(RegistryTest, RegistrationGivesUpAfterBoundedTriesOnAnUnwritableDatabank) {
-  cluster_.drive.WriteFile("C:\\FileLoc", "STATUS=C:\\Missing\\STATUS\r\n");
+  cluster_.WriteFile("C:\\FileLoc", "STATUS=C:\\Missing\\STATUS\r\n");
   cluster_.NewProcess();
   registry().RegisterApplication("Kesta");  // returns
-  EXPECT_FALSE(cluster_.drive.Exists("C:\\Missing\\STATUS"));
-  EXPECT_GE(cluster_.platform.slept_ms(),
+  EXPECT_FALSE(cluster_.Exists("C:\\Missing\\STATUS"));
+  EXPECT_GE(cluster_.platform().slept_ms(),
             (StatusRegistry::kRegistrationTries - 1) * StatusRegistry::kRegistrationPauseMs);
-  std::string log = cluster_.drive.ReadFile("C:\\Cluster\\Database_IO.log");
+  std::string log = cluster_.ReadFile("C:\\Cluster\\Database_IO.log");
   EXPECT_NE(log.find("Registration of Kesta in C:\\Missing\\STATUS not confirmed after 50 tries"),
             std::string::npos)
       << log;
 }
 
 TEST_F(RegistryTest, RegistrationSucceedsOnceTheDatabankBecomesWritable) {
-  cluster_.drive.WriteFile("C:\\FileLoc", "STATUS=C:\\Late\\STATUS\r\n");
+  cluster_.WriteFile("C:\\FileLoc", "STATUS=C:\\Late\\STATUS\r\n");
   cluster_.NewProcess();
   cluster_.OnSleep([this] {
-    if (cluster_.platform.slept_ms() >= 3 * StatusRegistry::kRegistrationPauseMs) {
-      cluster_.drive.MakeFolder("C:\\Late");
+    if (cluster_.platform().slept_ms() >= 3 * StatusRegistry::kRegistrationPauseMs) {
+      cluster_.MakeFolder("C:\\Late");
     }
   });
   registry().RegisterApplication("Kesta");
   cluster_.NewProcess();
   EXPECT_TRUE(registry().IsApplicationRunning("Kesta"));
-  EXPECT_LT(cluster_.platform.slept_ms(), 10 * StatusRegistry::kRegistrationPauseMs);
-  EXPECT_EQ(cluster_.drive.ReadFile("C:\\Cluster\\Database_IO.log").find("not confirmed"),
+  EXPECT_LT(cluster_.platform().slept_ms(), 10 * StatusRegistry::kRegistrationPauseMs);
+  EXPECT_EQ(cluster_.ReadFile("C:\\Cluster\\Database_IO.log").find("not confirmed"),
             std::string::npos);
 }
 
