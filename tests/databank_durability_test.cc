@@ -2,9 +2,9 @@
 // pipe: nothing in a databank is lost, nothing is cut, no run hangs.
 //
 // Kills and stops land at chosen system calls through strace's fault
-// injection. After each, what the cluster sees is checked through processes
-// of ours run in this one (OurProcess), whose fake clocks run through the
-// lock's time-out at once.
+// injection. After each, what the cluster sees is checked, and the next
+// writer writes, through processes of ours run in this one (OurProcess),
+// whose fake clocks run through the lock's time-out at once.
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -272,9 +272,10 @@ TEST_F(DatabankDurabilityTest, ARewriteStoppedPastTheTimeOutLosesNothing) {
           return StoppedAtCall(tool, c.number);
         },
         kBoundSeconds));
-    // Another writer waits out the time-out, clears the stale lock without
-    // losing what it holds, and writes.
-    EXPECT_EQ(RunTool({"set", kBank, "other", "writer"}), 0);
+    // Another writer waits out the time-out (on its fake clock: at once),
+    // clears the stale lock without losing what it holds, and writes.
+    OurProcess other{cluster};
+    other.store.Set(kBank, "other", "writer");
     ExpectEveryEntry("k", value, "while stopped");
     OurProcess reader{cluster};
     EXPECT_EQ(reader.store.Query(kBank, "other"), "writer");
@@ -293,23 +294,29 @@ TEST_F(DatabankDurabilityTest, ARewriteStoppedPastTheTimeOutLosesNothing) {
 }
 
 TEST_F(DatabankDurabilityTest, AnInterruptedWriteIsFinishedFirst) {
-  // The tool waits for a lock that nobody releases; Ctrl-C or SIGTERM then
-  // does not leave the write half done: the tool clears the stale lock when
-  // its time-out is up, writes, and only then ends.
+  // The tool waits for a lock that another writer holds; Ctrl-C or SIGTERM
+  // then does not leave the write undone: the tool takes the request, goes
+  // on waiting, writes once the lock is let go, and only then ends.
   Reset();
   cluster.WriteFile(kSwap, "");
-  const std::string stderr_path = cluster.prefix() + "/tool.stderr";
-  pid_t tool = StartProgram(
-      cluster, ToolArgs({"set", kBank, "k", "a value much longer than the room"}), {}, stderr_path);
+  const std::string value = "a value much longer than the room";
+  pid_t tool = StartProgram(cluster, ToolArgs({"set", kBank, "k", value}), {}, StderrPath());
   ASSERT_GT(tool, 0);
   // In the wait, its close handler set: pausing between its looks at the lock.
   ASSERT_TRUE(WaitUntil([&] { return Catches(tool, SIGTERM) && Asleep(tool); }, kBoundSeconds));
   kill(tool, SIGTERM);
+  // It has taken the request (the signal is no longer pending) and pauses
+  // again: the request did not end the wait.
+  ASSERT_TRUE(
+      WaitUntil([&] { return Ended(tool) || (!SignalPending(tool, SIGTERM) && Asleep(tool)); },
+                kBoundSeconds));
+  ASSERT_FALSE(Ended(tool)) << "the close request ended the wait: " << ToolStderr();
+  cluster.Remove(kSwap);  // the other writer lets go
   EXPECT_EQ(WaitForExit(tool, kBoundSeconds), 0);
   OurProcess reader{cluster};
-  EXPECT_EQ(reader.store.Query(kBank, "k"), "a value much longer than the room");
-  ExpectEveryEntry("k", "a value much longer than the room", "after the interrupted write");
-  EXPECT_EQ(ReadHostFile(stderr_path), "zel-bank: interrupted; the command was finished first.\n");
+  EXPECT_EQ(reader.store.Query(kBank, "k"), value);
+  ExpectEveryEntry("k", value, "after the interrupted write");
+  EXPECT_EQ(ToolStderr(), "zel-bank: interrupted; the command was finished first.\n");
   EXPECT_FALSE(cluster.Exists(kSwap));
 }
 
