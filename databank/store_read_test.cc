@@ -440,17 +440,45 @@ TEST_F(QueryTest, ASwapFileThatCannotBePlacedAddsNoEntry) {
 }
 
 TEST_F(QueryTest, AnEmptyEntryIsRemovedOnlyWhenNoWriterHoldsTheLock) {
-  sandbox_.Write(kBank, "k=\r\na=1\r\n");
-  sandbox_.Write(kSwap, "");  // another writer's lock, held or stale
-  EXPECT_EQ(store_.Query(kBank, "k"), "");
-  EXPECT_EQ(platform().slept_ms(), 0);
-  EXPECT_EQ(sandbox_.Read(kBank), "k=\r\na=1\r\n");
-  EXPECT_TRUE(sandbox_.Exists(kSwap));  // readers never clear a lock
-  EXPECT_FALSE(sandbox_.Exists("C:\\Cluster\\Database_IO.log"));
+  // Another writer holds the lock (or left it, stale): the reader answers ""
+  // at once, and neither waits for the lock, nor writes, nor clears it.
+  struct Case {
+    const char* what;
+    const char* databank;  // nullptr: none
+    const char* swap;
+    bool marked;  // the swap file holds the databank, a rewrite of ours under way
+  };
+  const Case cases[] = {
+      {"an append or an inscription under way", "k=\r\na=1\r\n", "", false},
+      {"a rewrite that has moved the databank away", nullptr, "k=\r\na=1\r\n", true},
+      {"a rewrite that is rebuilding the databank", "a=1\r\n", "a=1\r\nk=\r\nb=2\r\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BankSandbox sandbox;
+    sandbox.Write("C:\\FileLoc", "Temporary path=C:\\Temp\r\n");
+    if (c.databank) sandbox.Write(kBank, c.databank);
+    if (c.marked) {
+      sandbox.WriteSwapOf(kBank, kSwap, c.swap);
+    } else {
+      sandbox.Write(kSwap, c.swap);
+    }
+    DatabankStore store(sandbox.platform());
+    EXPECT_EQ(store.Query(kBank, "k"), "");
+    EXPECT_EQ(store.Query(kBank, "a"), "1");
+    EXPECT_EQ(sandbox.platform().slept_ms(), 0);
+    EXPECT_EQ(sandbox.Exists(kBank), c.databank != nullptr);
+    if (c.databank) {
+      EXPECT_EQ(sandbox.Read(kBank), c.databank);
+    }
+    EXPECT_TRUE(sandbox.Exists(kSwap));  // readers never clear a lock
+    EXPECT_EQ(sandbox.Read(kSwap), c.swap);
+    EXPECT_FALSE(sandbox.Exists("C:\\Cluster\\Database_IO.log"));
+  }
 
-  sandbox_.Remove(kSwap);
-  DatabankStore later(platform());
-  EXPECT_EQ(later.Query(kBank, "k"), "");
+  // No writer at work: the reader removes it.
+  sandbox_.Write(kBank, "k=\r\na=1\r\n");
+  EXPECT_EQ(store_.Query(kBank, "k"), "");
   EXPECT_EQ(sandbox_.Read(kBank), "a=1\r\n");
 }
 
