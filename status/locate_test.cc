@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "status/registry.h"
 #include "testing/test_cluster.h"
 
@@ -70,29 +72,32 @@ TEST_F(LocateTest, OtherOperationsLocateFirst) {
   EXPECT_EQ(registry().StatusDatabank(), kStatus);
 }
 
-TEST_F(LocateTest, NoSizeCheckWithoutAnInstalledMendra) {
-  for (const char* entries : {"", "Mendra path=   \r\n"}) {
-    SetStatus(StatusOfSize(entries, 100000));
+TEST_F(LocateTest, NoMaintenanceUnlessMendraIsInstalledAndTheDatabankIsOverTheLimit) {
+  struct Case {
+    const char* what;
+    std::string status;
+    bool length_unreadable;
+  };
+  const Case cases[] = {
+      {"no Mendra", StatusOfSize("", 100000), false},
+      {"a blank Mendra path", StatusOfSize("Mendra path=   \r\n", 100000), false},
+      {"exactly the limit", StatusOfSize(kMendraPath, 30720), false},
+      {"a length that cannot be read", StatusOfSize(kMendraPath, 40000), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetStatus(c.status);
+    if (c.length_unreadable) cluster_.platform().Fail(PlatformOp::kStat);
     registry().LocateStatusDatabank();
+    cluster_.platform().Heal(PlatformOp::kStat);
     EXPECT_TRUE(cluster_.platform().warnings().empty());
     EXPECT_TRUE(cluster_.platform().starts().empty());
-    EXPECT_EQ(cluster_.platform().slept_ms(), 0);
+    // No maintenance wait (where every look at a file fails, the store's
+    // reads pause a little of their own).
+    if (!c.length_unreadable) {
+      EXPECT_EQ(cluster_.platform().slept_ms(), 0);
+    }
   }
-}
-
-TEST_F(LocateTest, DatabankOfExactlyTheLimitGivesNoWarning) {
-  SetStatus(StatusOfSize(kMendraPath, 30720));
-  registry().LocateStatusDatabank();
-  EXPECT_TRUE(cluster_.platform().warnings().empty());
-  EXPECT_TRUE(cluster_.platform().starts().empty());
-}
-
-TEST_F(LocateTest, UnreadableLengthGivesNoWarning) {
-  SetStatus(StatusOfSize(kMendraPath, 40000));
-  cluster_.platform().Fail(PlatformOp::kStat);
-  registry().LocateStatusDatabank();
-  EXPECT_TRUE(cluster_.platform().warnings().empty());
-  EXPECT_TRUE(cluster_.platform().starts().empty());
 }
 
 // One byte over the limit: warning, Mendra started minimised, and the wait
@@ -200,30 +205,38 @@ TEST_F(LocateTest, ACloseRequestEndsTheMaintenanceWait) {
   EXPECT_EQ(closes, 1);
 }
 
+// Maintenance that never ends (Mendra runs and never finishes), or a Mendra
+// that never shows itself running (it failed to start, or it came and went
+// between two passes, started once), is given up on after the bound; the
+// run goes on, and registration works as usual.
 TEST_F(LocateTest, MaintenanceThatNeverEndsIsGivenUpAfterTheBound) {
-  SetStatus(StatusOfSize(kMendraPath + std::string("Mendra running=Yes\r\n"), 60000));
-  registry().LocateStatusDatabank();
+  struct Case {
+    const char* what;
+    std::string status;
+    size_t starts;
+  };
+  const Case cases[] = {
+      {"Mendra running for ever",
+       StatusOfSize(kMendraPath + std::string("Mendra running=Yes\r\n"), 60000), 0},
+      {"Mendra never seen running", StatusOfSize(kMendraPath, 31000), 1},
+  };
   const int64_t bound_ms = StatusRegistry::kMaintenancePasses * 1000LL;
-  EXPECT_GE(cluster_.platform().slept_ms(), bound_ms - 2000);
-  EXPECT_LE(cluster_.platform().slept_ms(), bound_ms + 2000);
-  EXPECT_NE(IoLog().find("STATUS maintenance of C:\\Cluster\\STATUS by Mendra not finished"),
-            std::string::npos);
-  // The run goes on: registration works as usual.
-  registry().RegisterApplication("Kesta");
-  EXPECT_TRUE(registry().IsApplicationRunning("Kesta"));
-}
-
-// A Mendra that never shows itself running (it failed to start, or it came
-// and went between two passes) is given up on under the same bound, with
-// one start only.
-TEST_F(LocateTest, MendraNeverSeenRunningIsGivenUpAfterTheBound) {
-  SetStatus(StatusOfSize(kMendraPath, 31000));
-  registry().LocateStatusDatabank();
-  EXPECT_EQ(cluster_.platform().starts().size(), 1u);
-  const int64_t bound_ms = StatusRegistry::kMaintenancePasses * 1000LL;
-  EXPECT_GE(cluster_.platform().slept_ms(), bound_ms - 2000);
-  EXPECT_LE(cluster_.platform().slept_ms(), bound_ms + 2000);
-  EXPECT_NE(IoLog().find("not finished"), std::string::npos);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetStatus(c.status);
+    cluster_.Remove("C:\\Cluster\\Database_IO.log");
+    const size_t starts = cluster_.platform().starts().size();
+    const int64_t start = cluster_.platform().slept_ms();
+    registry().LocateStatusDatabank();
+    EXPECT_EQ(cluster_.platform().starts().size() - starts, c.starts);
+    EXPECT_GE(cluster_.platform().slept_ms() - start, bound_ms - 2000);
+    EXPECT_LE(cluster_.platform().slept_ms() - start, bound_ms + 2000);
+    EXPECT_NE(IoLog().find("STATUS maintenance of C:\\Cluster\\STATUS by Mendra not finished"),
+              std::string::npos)
+        << IoLog();
+    registry().RegisterApplication("Kesta");
+    EXPECT_TRUE(registry().IsApplicationRunning("Kesta"));
+  }
 }
 
 }  // namespace
