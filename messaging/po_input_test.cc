@@ -10,15 +10,19 @@ namespace {
 constexpr char kPOInput[] = "C:\\Cluster\\PO.in";
 constexpr char kHeader[] = "--- Entry by VEZ Default on 12-07-2026 14:54:55.5\r\n";
 
+// The cluster the tests start from: the PO input named, the local ID
+// 10.0.0.9, the clock at 12-07-2026 14:54:55.5.
+void SetUpCluster(TestCluster& cluster) {
+  cluster.WriteFile("C:\\FileLoc",
+                    "Temporary path=C:\\Cluster\r\nSTATUS=C:\\Cluster\\STATUS\r\n"
+                    "ZELC PO Input=C:\\Cluster\\PO.in\r\n");
+  cluster.WriteFile("C:\\Cluster\\STATUS", "Local ID=10.0.0.9\r\n");
+  cluster.platform().SetTime(LocalTime{2026, 12, 7, 14, 54, 55, 500000000});
+}
+
 class SendToPOInputTest : public ::testing::Test {
  protected:
-  SendToPOInputTest() {
-    cluster_.WriteFile("C:\\FileLoc",
-                       "Temporary path=C:\\Cluster\r\nSTATUS=C:\\Cluster\\STATUS\r\n"
-                       "ZELC PO Input=C:\\Cluster\\PO.in\r\n");
-    cluster_.WriteFile("C:\\Cluster\\STATUS", "Local ID=10.0.0.9\r\n");
-    cluster_.platform().SetTime(LocalTime{2026, 12, 7, 14, 54, 55, 500000000});
-  }
+  SendToPOInputTest() { SetUpCluster(cluster_); }
   void Send(std::string& source, const std::string& to, const std::string& text) {
     EXPECT_EQ(SendToPOInput(&source, to, text, cluster_.store(), files_, cluster_.registry()),
               POInputOutcome::kWritten);
@@ -58,11 +62,7 @@ TEST_F(SendToPOInputTest, EachCallAppendsOneEntryOfTheRightForm) {
     SCOPED_TRACE(std::string(c.source) + "|" + c.to + "|" + c.text);
     EXPECT_EQ(ComposePOMessage(c.to, c.text), c.command);
     TestCluster cluster;
-    cluster.WriteFile("C:\\FileLoc",
-                      "Temporary path=C:\\Cluster\r\nSTATUS=C:\\Cluster\\STATUS\r\n"
-                      "ZELC PO Input=C:\\Cluster\\PO.in\r\n");
-    cluster.WriteFile("C:\\Cluster\\STATUS", "Local ID=10.0.0.9\r\n");
-    cluster.platform().SetTime(LocalTime{2026, 12, 7, 14, 54, 55, 500000000});
+    SetUpCluster(cluster);
     InterfaceFiles files(cluster.platform(), cluster.store());
     std::string source = c.source;
     EXPECT_EQ(SendToPOInput(&source, c.to, c.text, cluster.store(), files, cluster.registry()),
