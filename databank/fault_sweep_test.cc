@@ -13,6 +13,7 @@
 
 #include "databank/store.h"
 #include "testing/bank_sandbox.h"
+#include "testing/our_process.h"
 
 namespace zel {
 namespace {
@@ -67,25 +68,21 @@ class FaultSweepTest : public ::testing::Test {
     if (scenario.foreign_lock) sandbox_.Write(kSwap, "");
   }
 
-  // A process whose store has done its set-up and read the entries, so that
-  // its read cache holds answers ("e" is left for the query that removes it).
-  struct Process {
-    explicit Process(const TempPrefix& drive) : platform(drive) {
-      platform.SetProgramPath("C:\\Cluster\\Kesta.exe");
-      for (const char* key : kKeys) {
-        if (key != std::string("e")) store.Query(kBank, key);
-      }
-      platform.ResetCalls();
+  // Has `process`'s store do its set-up and read the entries, so that its
+  // read cache holds answers ("e" is left for the query that removes it).
+  static void ReadEveryEntry(OurProcess& process) {
+    for (const char* key : kKeys) {
+      if (key != std::string("e")) process.store.Query(kBank, key);
     }
-    TestPlatform platform;
-    DatabankStore store{platform};
-  };
+    process.platform.ResetCalls();
+  }
 
   // Runs the scenario with the `n`th file operation failing (0: none);
   // the number of file operations it made.
   int Run(const Scenario& scenario, int n, const std::string& context) {
     Reset(scenario);
-    Process process(sandbox_);
+    OurProcess process(sandbox_);
+    ReadEveryEntry(process);
     bool foreign_lock_there = scenario.foreign_lock;
     process.platform.on_sleep = [&] {
       if (!foreign_lock_there || process.platform.slept_ms() < 2000) return;
@@ -94,7 +91,7 @@ class FaultSweepTest : public ::testing::Test {
       foreign_lock_there = false;
     };
     PlatformOp failed = PlatformOp::kCount_;
-    process.platform.on_file_operation = [&](int operation, PlatformOp op) {
+    process.platform.on_file_operation = [&](int operation, PlatformOp op, const std::string&) {
       if (operation == n) failed = op;
     };
     process.platform.FailFileOperation(n);
@@ -107,7 +104,8 @@ class FaultSweepTest : public ::testing::Test {
     if (n == 0) return operations;
 
     // What a reader that has never seen the databank reads, entry by entry.
-    Process reader(sandbox_);
+    OurProcess reader(sandbox_);
+    ReadEveryEntry(reader);
     std::map<std::string, std::string> initial = InitialValues();
     for (const char* key : kKeys) {
       const std::string answer = reader.store.Query(kBank, key);

@@ -6,8 +6,7 @@
 // at that operation: dead (every later file operation fails, as nothing a
 // killed process does reaches the disk), or stalled while other writers,
 // whose clocks run past the lock's time-out, come and go. Writers and
-// readers are separate stores over separate platforms, as separate
-// processes would be.
+// readers are separate processes of ours (OurProcess).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -17,6 +16,7 @@
 #include "databank/store.h"
 #include "databank/swap_lock.h"
 #include "testing/bank_sandbox.h"
+#include "testing/our_process.h"
 
 namespace zel {
 namespace {
@@ -65,16 +65,6 @@ const Write kWrites[] = {
     {"append", "new", "1"},
 };
 
-// Another process: a store of its own over the same drive, with a fake
-// clock of its own that runs while it waits.
-struct OtherProcess {
-  explicit OtherProcess(const TempPrefix& drive) : platform(drive) {
-    platform.SetProgramPath("C:\\Cluster\\Other.exe");
-  }
-  TestPlatform platform;
-  DatabankStore store{platform};
-};
-
 class InterruptedWriteTest : public ::testing::Test {
  protected:
   void Reset() {
@@ -102,7 +92,7 @@ class InterruptedWriteTest : public ::testing::Test {
   // file operation, and `check` looks at what is left after each stop.
   void SweepEveryWrite(
       const char* how,
-      const std::function<void(OtherProcess&, int, const Write&, const std::string&)>& interrupt,
+      const std::function<void(OurProcess&, int, const Write&, const std::string&)>& interrupt,
       const std::function<void(const Write&, const std::string&)>& check) {
     sandbox_.Write("C:\\FileLoc", "Temporary path=C:\\Temp\r\n");
     for (const Write& write : kWrites) {
@@ -111,7 +101,7 @@ class InterruptedWriteTest : public ::testing::Test {
         Reset();
         const std::string context =
             std::string(write.what) + " " + how + " at file operation " + std::to_string(n);
-        OtherProcess writer(sandbox_);
+        OurProcess writer(sandbox_);
         writer.store.ResolveDatabankPath(kBank);  // the set-up is done
         writer.platform.ResetCalls();
         interrupt(writer, n, write, context);
@@ -132,15 +122,15 @@ class InterruptedWriteTest : public ::testing::Test {
 TEST_F(InterruptedWriteTest, AWriterKilledAtAnyFileOperationLosesNothing) {
   SweepEveryWrite(
       "killed",
-      [](OtherProcess& writer, int n, const Write&, const std::string&) {
+      [](OurProcess& writer, int n, const Write&, const std::string&) {
         writer.platform.DieAtFileOperation(n);
       },
       [&](const Write& write, const std::string& context) {
-        OtherProcess reader(sandbox_);
+        OurProcess reader(sandbox_);
         ExpectEveryEntry(reader.store, write, context + ", read at once");
-        OtherProcess next_writer(sandbox_);
+        OurProcess next_writer(sandbox_);
         next_writer.store.Set(kBank, "next", "writer");
-        OtherProcess later_reader(sandbox_);
+        OurProcess later_reader(sandbox_);
         ExpectEveryEntry(later_reader.store, write, context + ", read after the next writer");
         EXPECT_EQ(later_reader.store.Query(kBank, "next"), "writer") << context;
         EXPECT_EQ(later_reader.store.Query(kBank, "foreign line"), "") << context;
@@ -150,19 +140,20 @@ TEST_F(InterruptedWriteTest, AWriterKilledAtAnyFileOperationLosesNothing) {
 TEST_F(InterruptedWriteTest, AWriterStalledPastTheTimeOutAtAnyFileOperationLosesNothing) {
   SweepEveryWrite(
       "stalled",
-      [&](OtherProcess& writer, int n, const Write& write, const std::string& context) {
-        writer.platform.on_file_operation = [this, n, &write, context](int operation, PlatformOp) {
+      [&](OurProcess& writer, int n, const Write& write, const std::string& context) {
+        writer.platform.on_file_operation = [this, n, &write, context](int operation, PlatformOp,
+                                                                       const std::string&) {
           if (operation != n) return;
           // While it stands still, others read, and another writer waits out
           // the lock's time-out and writes.
-          OtherProcess reader(sandbox_);
+          OurProcess reader(sandbox_);
           ExpectEveryEntry(reader.store, write, context + ", read during the stall");
-          OtherProcess other(sandbox_);
+          OurProcess other(sandbox_);
           other.store.Set(kBank, "other", "writer");
         };
       },
       [&](const Write& write, const std::string& context) {
-        OtherProcess reader(sandbox_);
+        OurProcess reader(sandbox_);
         ExpectEveryEntry(reader.store, write, context + ", read afterwards");
         EXPECT_EQ(reader.store.Query(kBank, "other"), "writer") << context;
       });
@@ -172,21 +163,21 @@ TEST_F(InterruptedWriteTest, APowerCutAtAnyFileOperationLosesNoDatabank) {
   for (PowerCut mode : kPowerCuts) {
     const std::string how =
         mode == PowerCut::kDropUnsynced ? "cut, unsynced names lost" : "cut, names kept";
-    OtherProcess* cut_writer = nullptr;
+    OurProcess* cut_writer = nullptr;
     SweepEveryWrite(
         how.c_str(),
-        [&](OtherProcess& writer, int n, const Write&, const std::string&) {
+        [&](OurProcess& writer, int n, const Write&, const std::string&) {
           writer.platform.TrackDurability(sandbox_, {"C:\\", "C:\\Cluster", "C:\\Temp"});
           writer.platform.DieAtFileOperation(n);
           cut_writer = &writer;
         },
         [&](const Write& write, const std::string& context) {
           cut_writer->platform.CutPower(mode);
-          OtherProcess reader(sandbox_);
+          OurProcess reader(sandbox_);
           ExpectEveryEntry(reader.store, write, context + ", read at once");
-          OtherProcess next_writer(sandbox_);
+          OurProcess next_writer(sandbox_);
           next_writer.store.Set(kBank, "next", "writer");
-          OtherProcess later_reader(sandbox_);
+          OurProcess later_reader(sandbox_);
           ExpectEveryEntry(later_reader.store, write, context + ", read after the next writer");
           EXPECT_EQ(later_reader.store.Query(kBank, "next"), "writer") << context;
         });
@@ -211,7 +202,7 @@ TEST_F(InterruptedWriteTest, ARecoveryCutShortByAPowerCutLosesNothing) {
       }
       sandbox_.WriteSwapOf(kBank, kSwap, InitialText());
       sandbox_.Write(kBank, without_k);
-      OtherProcess writer(sandbox_);
+      OurProcess writer(sandbox_);
       writer.store.ResolveDatabankPath(kBank);
       writer.platform.ResetCalls();
       writer.platform.TrackDurability(sandbox_, {"C:\\", "C:\\Cluster", "C:\\Temp"});
@@ -221,9 +212,9 @@ TEST_F(InterruptedWriteTest, ARecoveryCutShortByAPowerCutLosesNothing) {
       writer.store.Set(kBank, "next", "writer");
       if (writer.platform.file_operations() < n) break;
       writer.platform.CutPower(mode);
-      OtherProcess next_writer(sandbox_);
+      OurProcess next_writer(sandbox_);
       next_writer.store.Set(kBank, "after", "cut");
-      OtherProcess reader(sandbox_);
+      OurProcess reader(sandbox_);
       for (const auto& [key, value] : InitialEntries()) {
         EXPECT_EQ(reader.store.Query(kBank, key), value) << key;
       }

@@ -6,9 +6,6 @@
 // writers on a large databank (each rewrite takes a while, so the lock is
 // handed along a long queue), and writers that each spell the databank's
 // name another way.
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,8 +18,7 @@
 #include <vector>
 
 #include "testing/bank_sandbox.h"
-
-extern char** environ;
+#include "testing/processes.h"
 
 namespace zel {
 namespace {
@@ -34,44 +30,6 @@ constexpr int kMaxRounds = sizeof kPadding / sizeof kPadding[0];
 
 std::string Value(int writer, int round) {
   return "r" + std::to_string(round) + "-" + std::string(kPadding[round], 'a' + writer % 26);
-}
-
-// Runs the program and returns its exit status and standard output.
-int RunProgram(const std::string& wine_prefix, const std::string& program,
-               const std::vector<std::string>& args, std::string* out) {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid;
-  // This process's environment, with WINEPREFIX naming the sandbox's prefix.
-  std::vector<std::string> env_texts = {"WINEPREFIX=" + wine_prefix};
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (std::string_view(*e).rfind("WINEPREFIX=", 0) != 0) env_texts.emplace_back(*e);
-  }
-  std::vector<char*> envp;
-  for (std::string& text : env_texts) envp.push_back(text.data());
-  envp.push_back(nullptr);
-  int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipe_fds[1]);
-  if (spawned != 0) {
-    close(pipe_fds[0]);
-    return -1;
-  }
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) out->append(buffer, n);
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 struct RaceCase {
@@ -117,10 +75,10 @@ TEST_P(MultiProcessTest, ConcurrentWritersLoseNothingAndReadersSeeEveryEntry) {
     threads.emplace_back([&, w] {
       const std::string& name = c.spellings[w % c.spellings.size()];
       for (int r = 0; r < c.rounds; ++r) {
-        std::string out;
         std::string key = "writer " + std::to_string(w);
-        if (RunProgram(sandbox.prefix(), program, {"set", name, key, Value(w, r)}, &out) != 0)
+        if (RunProgram(sandbox, {program, "set", name, key, Value(w, r)}).status != 0) {
           ++failures[w];
+        }
       }
     });
   }
@@ -129,7 +87,6 @@ TEST_P(MultiProcessTest, ConcurrentWritersLoseNothingAndReadersSeeEveryEntry) {
   for (int reader = 0; reader < c.readers; ++reader) {
     threads.emplace_back([&, reader] {
       for (int i = 0; i < c.reads; ++i) {
-        std::string out;
         std::string key = "b64";
         std::string expected = "QUJD==";
         if (c.filler_lines > 0 && i % 2 == 1) {
@@ -138,8 +95,9 @@ TEST_P(MultiProcessTest, ConcurrentWritersLoseNothingAndReadersSeeEveryEntry) {
           expected = FillerValue(line);
         }
         const std::string& name = c.spellings[(i + reader) % c.spellings.size()];
-        if (RunProgram(sandbox.prefix(), program, {"query", name, key}, &out) != 0)
-          ++failures[c.writers + reader];
+        const ProgramResult query = RunProgram(sandbox, {program, "query", name, key});
+        if (query.status != 0) ++failures[c.writers + reader];
+        const std::string& out = query.output;
         if (out != expected + "\n") {
           std::lock_guard<std::mutex> hold(wrong_reads_mutex);
           wrong_reads.push_back(key + " read as '" + out + "' through " + name);

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
+#include <memory>
 
 #include "databank/store.h"
 #include "testing/bank_sandbox.h"
+#include "testing/our_process.h"
 
 namespace zel {
 namespace {
@@ -148,7 +149,7 @@ TEST_F(QueryTest, ChangesByAnotherProgramDuringAWriteAreRead) {
     sandbox_.Write(kBank, "a=1\r\nb=9\r\n");
     EXPECT_EQ(store_.Query(kBank, "a"), "1");
     bool changed = false;
-    platform().on_file_operation = [&](int, PlatformOp op) {
+    platform().on_file_operation = [&](int, PlatformOp op, const std::string&) {
       if (op != c.moment || changed) return;
       changed = true;
       sandbox_.Write(kBank, c.change);
@@ -260,36 +261,24 @@ TEST_F(QueryTest, DuringARewriteTheSwapFileAnswersAtOnce) {
   EXPECT_EQ(store_.Query(kBank, "k"), "new");
 }
 
-// A writer moves the databank onto its swap file right after the reader
-// looked for the swap file.
-class LateRewritePlatform : public TestPlatform {
- public:
-  explicit LateRewritePlatform(BankSandbox& sandbox) : TestPlatform(sandbox), sandbox_(sandbox) {
-    SetProgramPath("C:\\Cluster\\Kesta.exe");
-  }
-  bool Stat(const std::string& path, FileInfo* info) override {
-    bool found = TestPlatform::Stat(path, info);
-    if (armed && path == kSwap) {
-      armed = false;
+TEST_F(QueryTest, RewriteStartedJustAfterTheLookIsReadFromTheSwapFile) {
+  sandbox_.Write(kBank, "k=v\r\n");
+  store_.ResolveDatabankPath(kBank);  // the set-up is done
+  // A writer moves the databank onto its swap file right after the reader
+  // looked for the swap file: before the reader's next step.
+  bool looked = false;
+  bool moved = false;
+  platform().on_file_operation = [&](int, PlatformOp op, const std::string& path) {
+    if (looked && !moved) {
+      moved = true;
       sandbox_.WriteSwapOf(kBank, kSwap, sandbox_.Read(kBank));
       sandbox_.Remove(kBank);
     }
-    return found;
-  }
-  bool armed = false;
-
- private:
-  BankSandbox& sandbox_;
-};
-
-TEST_F(QueryTest, RewriteStartedJustAfterTheLookIsReadFromTheSwapFile) {
-  LateRewritePlatform late(sandbox_);
-  DatabankStore store(late);
-  sandbox_.Write(kBank, "k=v\r\n");
-  store.ResolveDatabankPath(kBank);  // the set-up is done
-  late.armed = true;
-  EXPECT_EQ(store.Query(kBank, "k"), "v");
-  EXPECT_EQ(late.slept_ms(), 0);
+    if (op == PlatformOp::kStat && path == kSwap) looked = true;
+  };
+  EXPECT_EQ(store_.Query(kBank, "k"), "v");
+  EXPECT_TRUE(moved);
+  EXPECT_EQ(platform().slept_ms(), 0);
 }
 
 TEST_F(QueryTest, AnEmptyLockCostsAReaderNothing) {
@@ -302,81 +291,59 @@ TEST_F(QueryTest, AnEmptyLockCostsAReaderNothing) {
   EXPECT_TRUE(sandbox_.Exists(kSwap));  // readers never delete it
 }
 
-// A writer changes the file while it is being read.
-class ChangingPlatform : public TestPlatform {
- public:
-  explicit ChangingPlatform(const TempPrefix& drive) : TestPlatform(drive) {}
-  bool ReadAll(const std::string& path, std::string* contents) override {
-    bool ok = TestPlatform::ReadAll(path, contents);
-    if (change) {
-      change();
-      change = nullptr;
-    }
-    return ok;
-  }
-  std::function<void()> change;
-};
-
 TEST_F(QueryTest, ScanDisturbedByAWriterIsMadeAgain) {
-  ChangingPlatform changing(sandbox_);
-  changing.SetProgramPath("C:\\Cluster\\Kesta.exe");
-  DatabankStore store(changing);
   sandbox_.Write(kBank, "a=1\r\n");
-  store.ResolveDatabankPath(kBank);
-  changing.ResetCalls();
-  changing.change = [&] { sandbox_.Write(kBank, "a=1\r\nk=late\r\n"); };
-  EXPECT_EQ(store.Query(kBank, "k"), "late");
-  EXPECT_EQ(changing.Calls(PlatformOp::kReadAll), 2);
+  store_.ResolveDatabankPath(kBank);
+  // A writer changes the file while the reader reads it: the reading holds
+  // the file as it was, the look after it sees the change.
+  bool read = false;
+  bool changed = false;
+  platform().on_file_operation = [&](int, PlatformOp op, const std::string&) {
+    if (read && !changed) {
+      changed = true;
+      sandbox_.Write(kBank, "a=1\r\nk=late\r\n");
+    }
+    if (op == PlatformOp::kReadAll) read = true;
+  };
+  EXPECT_EQ(store_.Query(kBank, "k"), "late");
+  EXPECT_TRUE(changed);
 }
 
 // A writer that rewrites the databank during each of the reader's readings
-// of it, for a number of turns.
-class RewritingPlatform : public TestPlatform {
- public:
-  explicit RewritingPlatform(const TempPrefix& drive) : TestPlatform(drive) {
-    SetProgramPath("C:\\Cluster\\Kesta.exe");
-  }
-  bool ReadAll(const std::string& path, std::string* contents) override {
-    bool ok = TestPlatform::ReadAll(path, contents);
-    if (path == kBank && turns_left > 0) {
-      --turns_left;
-      rewrite();
-    }
-    return ok;
-  }
-  int turns_left = 0;
-  std::function<void()> rewrite;
-};
-
+// of it (just after the reading), for a number of turns.
 TEST_F(QueryTest, ReadersUnderWritersThatRewriteDuringEveryReadAreNeverWrong) {
   for (int turns : {1, 2, 4, 5, 6, 10, 20, 50}) {
     SCOPED_TRACE(std::to_string(turns) + " turns");
     sandbox_.Write(kBank, "a=1\r\nk=v0\r\nb=2\r\n");
-    TestPlatform writer_platform(sandbox_);
-    writer_platform.SetProgramPath("C:\\Cluster\\Other.exe");
-    DatabankStore writer(writer_platform);
-    RewritingPlatform reading(sandbox_);
-    DatabankStore reader(reading);
-    reader.ResolveDatabankPath(kBank);
+    OurProcess writer(sandbox_);
+    OurProcess reader(sandbox_);
+    reader.store.ResolveDatabankPath(kBank);
     int written = 0;
+    int turns_left = 0;
+    bool read = false;
     // Each value is longer than the last: every write is a rewrite.
-    reading.rewrite = [&] {
-      ++written;
-      writer.Set(kBank, "k", "v" + std::string(written, 'x'));
+    reader.platform.on_file_operation = [&](int, PlatformOp op, const std::string& path) {
+      if (read) {
+        read = false;
+        --turns_left;
+        ++written;
+        writer.store.Set(kBank, "k", "v" + std::string(written, 'x'));
+      }
+      if (op == PlatformOp::kReadAll && path == kBank && turns_left > 0) read = true;
     };
-    reading.turns_left = turns;
-    EXPECT_EQ(reader.Query(kBank, "a"), "1");
-    EXPECT_EQ(reading.turns_left, 0);
-    DatabankStore fresh_reader(reading);
-    reading.turns_left = turns;
-    const std::string k = fresh_reader.Query(kBank, "k");
+    turns_left = turns;
+    EXPECT_EQ(reader.store.Query(kBank, "a"), "1");
+    EXPECT_EQ(turns_left, 0);
+    OurProcess fresh_reader(reader.platform);
+    turns_left = turns;
+    const std::string k = fresh_reader.store.Query(kBank, "k");
     EXPECT_EQ(k.substr(0, 1), "v") << k;
-    EXPECT_EQ(reading.turns_left, 0);
+    EXPECT_EQ(turns_left, 0);
     // The writers are gone: what the reader answers now is the databank's
     // last value, not anything remembered from the turns.
     const std::string last = "v" + std::string(written, 'x');
-    EXPECT_EQ(reader.Query(kBank, "k"), last);
-    EXPECT_EQ(reader.Query(kBank, "b"), "2");
+    EXPECT_EQ(reader.store.Query(kBank, "k"), last);
+    EXPECT_EQ(reader.store.Query(kBank, "b"), "2");
   }
 }
 
@@ -384,51 +351,43 @@ TEST_F(QueryTest, ReadersUnderWritersThatRewriteDuringEveryReadAreNeverWrong) {
 // (the databank moved onto its marked swap file) when the reader looks for
 // the swap file, and ends (the new databank in place, the swap file gone)
 // when the reader looks at the databank again.
-class StraddlingPlatform : public TestPlatform {
- public:
-  explicit StraddlingPlatform(BankSandbox& sandbox) : TestPlatform(sandbox), sandbox_(sandbox) {
-    SetProgramPath("C:\\Cluster\\Kesta.exe");
-  }
-  bool Stat(const std::string& path, FileInfo* info) override {
-    if (path == kSwap && turns_left > 0 && !begun_) {
-      begun_ = true;
-      sandbox_.WriteSwapOf(kBank, kSwap, sandbox_.Read(kBank));
-      sandbox_.Remove(kBank);
-    } else if (path == kBank && begun_) {
-      begun_ = false;
-      --turns_left;
-      ++written;
-      std::string text = sandbox_.Read(kSwap);
-      text = text.substr(0, text.find("k=")) + "k=v" + std::to_string(written) + "\r\n";
-      sandbox_.Write(kBank, text);
-      for (const std::string& name : ListFolder("C:\\Temp")) sandbox_.Remove("C:\\Temp\\" + name);
-    }
-    return TestPlatform::Stat(path, info);
-  }
-  int turns_left = 0;
-  int written = 0;
-
- private:
-  BankSandbox& sandbox_;
-  bool begun_ = false;
-};
-
 TEST_F(QueryTest, ReadersUnderRewritesThatStraddleEveryScanAreNeverWrong) {
   for (int turns : {1, 4, 5, 6, 20, 50}) {
     SCOPED_TRACE(std::to_string(turns) + " turns");
     sandbox_.Write(kBank, "a=1\r\nb=2\r\nk=v0\r\n");
-    StraddlingPlatform straddled(sandbox_);
-    DatabankStore reader(straddled);
-    reader.ResolveDatabankPath(kBank);
-    straddled.turns_left = turns;
-    EXPECT_EQ(reader.Query(kBank, "b"), "2");
-    DatabankStore second(straddled);
-    straddled.turns_left = turns;
-    const std::string k = second.Query(kBank, "k");
+    OurProcess reader(sandbox_);
+    std::unique_ptr<Platform> native = CreateNativePlatformOnPrefix(sandbox_.prefix());
+    int turns_left = 0;
+    int written = 0;
+    bool begun = false;
+    reader.platform.on_file_operation = [&](int, PlatformOp op, const std::string& path) {
+      if (op != PlatformOp::kStat) return;
+      if (path == kSwap && turns_left > 0 && !begun) {
+        begun = true;
+        sandbox_.WriteSwapOf(kBank, kSwap, sandbox_.Read(kBank));
+        sandbox_.Remove(kBank);
+      } else if (path == kBank && begun) {
+        begun = false;
+        --turns_left;
+        ++written;
+        std::string text = sandbox_.Read(kSwap);
+        text = text.substr(0, text.find("k=")) + "k=v" + std::to_string(written) + "\r\n";
+        sandbox_.Write(kBank, text);
+        for (const std::string& name : native->ListFolder("C:\\Temp")) {
+          sandbox_.Remove("C:\\Temp\\" + name);
+        }
+      }
+    };
+    reader.store.ResolveDatabankPath(kBank);
+    turns_left = turns;
+    EXPECT_EQ(reader.store.Query(kBank, "b"), "2");
+    OurProcess second(reader.platform);
+    turns_left = turns;
+    const std::string k = second.store.Query(kBank, "k");
     EXPECT_EQ(k.substr(0, 1), "v") << k;
     // No writer left: the last value, nothing remembered from the turns.
-    EXPECT_EQ(second.Query(kBank, "k"), "v" + std::to_string(straddled.written));
-    EXPECT_EQ(second.Query(kBank, "a"), "1");
+    EXPECT_EQ(second.store.Query(kBank, "k"), "v" + std::to_string(written));
+    EXPECT_EQ(second.store.Query(kBank, "a"), "1");
   }
 }
 
@@ -481,17 +440,45 @@ TEST_F(QueryTest, ASwapFileThatCannotBePlacedAddsNoEntry) {
 }
 
 TEST_F(QueryTest, AnEmptyEntryIsRemovedOnlyWhenNoWriterHoldsTheLock) {
-  sandbox_.Write(kBank, "k=\r\na=1\r\n");
-  sandbox_.Write(kSwap, "");  // another writer's lock, held or stale
-  EXPECT_EQ(store_.Query(kBank, "k"), "");
-  EXPECT_EQ(platform().slept_ms(), 0);
-  EXPECT_EQ(sandbox_.Read(kBank), "k=\r\na=1\r\n");
-  EXPECT_TRUE(sandbox_.Exists(kSwap));  // readers never clear a lock
-  EXPECT_FALSE(sandbox_.Exists("C:\\Cluster\\Database_IO.log"));
+  // Another writer holds the lock (or left it, stale): the reader answers ""
+  // at once, and neither waits for the lock, nor writes, nor clears it.
+  struct Case {
+    const char* what;
+    const char* databank;  // nullptr: none
+    const char* swap;
+    bool marked;  // the swap file holds the databank, a rewrite of ours under way
+  };
+  const Case cases[] = {
+      {"an append or an inscription under way", "k=\r\na=1\r\n", "", false},
+      {"a rewrite that has moved the databank away", nullptr, "k=\r\na=1\r\n", true},
+      {"a rewrite that is rebuilding the databank", "a=1\r\n", "a=1\r\nk=\r\nb=2\r\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BankSandbox sandbox;
+    sandbox.Write("C:\\FileLoc", "Temporary path=C:\\Temp\r\n");
+    if (c.databank) sandbox.Write(kBank, c.databank);
+    if (c.marked) {
+      sandbox.WriteSwapOf(kBank, kSwap, c.swap);
+    } else {
+      sandbox.Write(kSwap, c.swap);
+    }
+    DatabankStore store(sandbox.platform());
+    EXPECT_EQ(store.Query(kBank, "k"), "");
+    EXPECT_EQ(store.Query(kBank, "a"), "1");
+    EXPECT_EQ(sandbox.platform().slept_ms(), 0);
+    EXPECT_EQ(sandbox.Exists(kBank), c.databank != nullptr);
+    if (c.databank) {
+      EXPECT_EQ(sandbox.Read(kBank), c.databank);
+    }
+    EXPECT_TRUE(sandbox.Exists(kSwap));  // readers never clear a lock
+    EXPECT_EQ(sandbox.Read(kSwap), c.swap);
+    EXPECT_FALSE(sandbox.Exists("C:\\Cluster\\Database_IO.log"));
+  }
 
-  sandbox_.Remove(kSwap);
-  DatabankStore later(platform());
-  EXPECT_EQ(later.Query(kBank, "k"), "");
+  // No writer at work: the reader removes it.
+  sandbox_.Write(kBank, "k=\r\na=1\r\n");
+  EXPECT_EQ(store_.Query(kBank, "k"), "");
   EXPECT_EQ(sandbox_.Read(kBank), "a=1\r\n");
 }
 

@@ -44,8 +44,10 @@ TEST_F(SetTest, EachMethodLeavesTheFileByteExact) {
       // already recorded
       {"key=ABC\r\n", "key", "abc", "key=ABC\r\n"},
       {"k=1\r\nk=2\r\n", "k", "1", "k=1\r\nk=2\r\n"},
+      {"a=1\r\nkey=ab  \r\nb=2\r\n", "key", "abcd", "a=1\r\nkey=abcd\r\nb=2\r\n"},  // the room
       // standard method
       {"a=1\r\nkey=ab\r\nb=2\r\n", "key", "abcdef", "a=1\r\nb=2\r\nkey=abcdef\r\n"},
+      {"a=1\r\nkey=ab  \r\nb=2\r\n", "key", "abcde", "a=1\r\nb=2\r\nkey=abcde\r\n"},  // one more
       {"x\r\n\r\n=y\r\nk=1\r\nz=\r\nK=2\r\n", "k", "", "x\r\n"},
       {"a=1\r\n", "k", "", "a=1\r\n"},
       {"b64=QUJD==\r\nk=1\r\n", "k", "", "b64=QUJD==\r\n"},  // a value ending in "=" survives
@@ -122,21 +124,6 @@ TEST_F(SetTest, RemoveEntryTakesEveryEntryOfTheKeyOut) {
   EXPECT_EQ(store_.Query(kBank, "k"), "");
 }
 
-TEST_F(SetTest, FailedWriteIsNotRemembered) {
-  sandbox_.Write(kBank, "a=1\r\n");
-  platform().Fail(PlatformOp::kAppend, 1);
-  store_.Set(kBank, "k", "v");
-  EXPECT_EQ(sandbox_.Read(kBank), "a=1\r\n");
-  EXPECT_EQ(store_.Query(kBank, "k"), "");
-
-  sandbox_.Write(kBank, "k=abc\r\n");
-  platform().Fail(PlatformOp::kUpdateWrite, 1);
-  store_.Set(kBank, "k", "xyz");
-  EXPECT_EQ(store_.Query(kBank, "k"), "abc");
-  store_.Set(kBank, "k", "xyz");  // tried again, not skipped
-  EXPECT_EQ(sandbox_.Read(kBank), "k=xyz\r\n");
-}
-
 TEST_F(SetTest, KeysWithEqualsAndLineBreaksAreRefused) {
   sandbox_.Write(kBank, "a=1\r\n");
   const char* cases[][2] = {
@@ -150,52 +137,34 @@ TEST_F(SetTest, KeysWithEqualsAndLineBreaksAreRefused) {
   EXPECT_NE(log.find("| !!! Set refused for [C:\\Cluster\\STATUS]: the key contains \"=\".\r\n"),
             std::string::npos);
   EXPECT_NE(log.find("the value contains a line break"), std::string::npos);
-  EXPECT_EQ(platform().Calls(PlatformOp::kAppend), 5);  // the log lines only
+  int refusals = 0;  // each refusal said once
+  for (size_t at = log.find("!!! Set refused"); at != std::string::npos;
+       at = log.find("!!! Set refused", at + 1)) {
+    ++refusals;
+  }
+  EXPECT_EQ(refusals, 5);
 }
 
-// A platform through which a test can act at the moments the store writes.
-class WatchedPlatform : public TestPlatform {
- public:
-  explicit WatchedPlatform(const TempPrefix& drive) : TestPlatform(drive) {
-    SetProgramPath("C:\\Cluster\\Kesta.exe");
-  }
-  AppendResult Append(const std::string& path, std::string_view data) override {
-    if (on_append) on_append(path);
-    return TestPlatform::Append(path, data);
-  }
-  std::unique_ptr<UpdateFile> OpenForUpdate(const std::string& path) override {
-    if (on_open_for_update) on_open_for_update();
-    return TestPlatform::OpenForUpdate(path);
-  }
-  MoveResult WriteNewFile(const std::string& path, std::string_view data,
-                          const std::string& like) override {
-    if (on_write_new_file) on_write_new_file();
-    return TestPlatform::WriteNewFile(path, data, like);
-  }
-  std::function<void(const std::string&)> on_append;
-  std::function<void()> on_open_for_update;
-  std::function<void()> on_write_new_file;
-};
-
 TEST_F(SetTest, EveryWriteHappensUnderTheSwapLock) {
-  WatchedPlatform watched(sandbox_);
-  DatabankStore store(watched);
-  store.ResolveDatabankPath(kBank);
+  store_.ResolveDatabankPath(kBank);
   int appends = 0;
-  watched.on_append = [&](const std::string& path) {
-    if (path != kBank) return;
-    ++appends;
-    EXPECT_TRUE(sandbox_.Exists(kSwap));
-  };
-  watched.on_open_for_update = [&] { EXPECT_TRUE(sandbox_.Exists(kSwap)); };
   int new_files = 0;
-  watched.on_write_new_file = [&] {
-    ++new_files;
-    EXPECT_TRUE(sandbox_.Exists(kSwap));
+  platform().on_file_operation = [&](int, PlatformOp op, const std::string& path) {
+    if (op == PlatformOp::kAppend && path == kBank) {
+      ++appends;
+      EXPECT_TRUE(sandbox_.Exists(kSwap));
+    }
+    if (op == PlatformOp::kOpenForUpdate) {
+      EXPECT_TRUE(sandbox_.Exists(kSwap));
+    }
+    if (op == PlatformOp::kWriteNewFile) {
+      ++new_files;
+      EXPECT_TRUE(sandbox_.Exists(kSwap));
+    }
   };
-  store.Set(kBank, "k", "abc");     // append
-  store.Set(kBank, "k", "x");       // inscription
-  store.Set(kBank, "k", "abcdef");  // rewrite
+  store_.Set(kBank, "k", "abc");     // append
+  store_.Set(kBank, "k", "x");       // inscription
+  store_.Set(kBank, "k", "abcdef");  // rewrite
   EXPECT_EQ(appends, 1);
   EXPECT_EQ(new_files, 1);
   EXPECT_EQ(sandbox_.Read(kBank), "k=abcdef\r\n");
@@ -218,41 +187,18 @@ TEST_F(SetTest, WriterWaitsForAnotherWritersLock) {
 }
 
 TEST_F(SetTest, InscriptionFallsBackWhenTheLineMoved) {
-  WatchedPlatform watched(sandbox_);
-  DatabankStore store(watched);
   sandbox_.Write(kBank, "a=1\r\nkey=abcdef\r\nb=2\r\n");
-  store.ResolveDatabankPath(kBank);
-  watched.on_open_for_update = [&] {
+  store_.ResolveDatabankPath(kBank);
+  platform().on_file_operation = [&](int, PlatformOp op, const std::string&) {
     // Another program puts a line in front between the search and the write.
-    sandbox_.Write(kBank, "new=1\r\na=1\r\nkey=abcdef\r\nb=2\r\n");
+    if (op == PlatformOp::kOpenForUpdate) {
+      sandbox_.Write(kBank, "new=1\r\na=1\r\nkey=abcdef\r\nb=2\r\n");
+    }
   };
-  store.Set(kBank, "key", "xy");
+  store_.Set(kBank, "key", "xy");
   EXPECT_EQ(sandbox_.Read(kBank), "new=1\r\na=1\r\nb=2\r\nkey=xy\r\n");
-  EXPECT_EQ(watched.Calls(PlatformOp::kUpdateWrite), 0);
-  EXPECT_EQ(store.Query(kBank, "key"), "xy");
-}
-
-TEST_F(SetTest, RewriteIsGivenUpWhenTheDatabankCannotBeMoved) {
-  sandbox_.Write(kBank, "k=ab\r\n");
-  platform().Fail(PlatformOp::kMoveReplacing, 1);
-  store_.Set(kBank, "k", "abcdef");
-  EXPECT_EQ(sandbox_.Read(kBank), "k=ab\r\n");
-  EXPECT_FALSE(sandbox_.Exists(kSwap));
-  EXPECT_NE(sandbox_.Read(kLog).find("| !!! Swap conflict [" + std::string(kSwap) +
-                                     "] cannot move [C:\\Cluster\\STATUS]. Write given up.\r\n"),
-            std::string::npos);
-  EXPECT_EQ(store_.Query(kBank, "k"), "ab");
-}
-
-TEST_F(SetTest, RewriteThatCannotWriteRestoresTheDatabank) {
-  DatabankStore store(platform());
-  sandbox_.Write(kBank, "a=1\r\nk=ab\r\n");
-  store.ResolveDatabankPath(kBank);
-  platform().Fail(PlatformOp::kWriteNewFile, 1);
-  store.Set(kBank, "k", "abcdef");
-  EXPECT_EQ(sandbox_.Read(kBank), "a=1\r\nk=ab\r\n");
-  EXPECT_FALSE(sandbox_.Exists(kSwap));
-  EXPECT_NE(sandbox_.Read(kLog).find("Databank restored."), std::string::npos);
+  EXPECT_EQ(platform().Calls(PlatformOp::kUpdateWrite), 0);
+  EXPECT_EQ(store_.Query(kBank, "key"), "xy");
 }
 
 TEST_F(SetTest, RewriteWithoutASwapFileIsGivenUpButAppendsGoAhead) {
@@ -268,80 +214,80 @@ TEST_F(SetTest, RewriteWithoutASwapFileIsGivenUpButAppendsGoAhead) {
             std::string::npos);
 }
 
-TEST_F(SetTest, AFileThatCannotBeOpenedForWritingIsLeftAsItIs) {
-  // A protected databank (read-only, or held by another program): the write
-  // fails and says so; it is not replaced by a rewritten copy.
+TEST_F(SetTest, AFailedWriteLeavesTheFileSaysWhyAndIsNotRemembered) {
   struct Case {
     const char* what;
-    const char* value;
-    const char* log;
+    const char* before;
+    const char* value;    // set for "k"
+    PlatformOp fault;     // fails ...
+    bool for_good;        // ... until healed, or once
+    const char* log;      // what the I/O log says
+    const char* retried;  // the file once the same write is made again
   };
   const Case cases[] = {
-      {"inscription", "xy",
-       "!!! Inscription into [C:\\Cluster\\STATUS] failed: the file cannot "
-       "be opened for writing."},
-      {"rewrite", "abcdefgh",
-       "!!! Rewrite of [C:\\Cluster\\STATUS] given up: the file cannot be "
-       "written."},
+      {"an append that fails", "a=1\r\n", "v", PlatformOp::kAppend, false,
+       "| !!! Append to [C:\\Cluster\\STATUS] failed. The file is as it was.\r\n",
+       "a=1\r\nk=v\r\n"},
+      {"an inscription that cannot write", "k=abc\r\n", "xyz", PlatformOp::kUpdateWrite, false,
+       "| !!! Inscription into [C:\\Cluster\\STATUS] failed.\r\n", "k=xyz\r\n"},
+      // A protected databank (read-only, or held by another program): it is
+      // not replaced by a rewritten copy either.
+      {"an inscription into a file that cannot be opened for writing", "a=1\r\nk=abc\r\n", "xy",
+       PlatformOp::kOpenForUpdate, true,
+       "| !!! Inscription into [C:\\Cluster\\STATUS] failed: the file cannot be opened for "
+       "writing.\r\n",
+       "a=1\r\nk=xy \r\n"},
+      {"a rewrite of a file that cannot be opened for writing", "a=1\r\nk=abc\r\n", "abcdefgh",
+       PlatformOp::kOpenForUpdate, true,
+       "| !!! Rewrite of [C:\\Cluster\\STATUS] given up: the file cannot be written.\r\n",
+       "a=1\r\nk=abcdefgh\r\n"},
+      {"a rewrite that cannot move the databank", "k=ab\r\n", "abcdef", PlatformOp::kMoveReplacing,
+       false,
+       "| !!! Swap conflict [C:\\Temp\\DSP.Cluster.STATUS.TMP] cannot move [C:\\Cluster\\STATUS]. "
+       "Write given up.\r\n",
+       "k=abcdef\r\n"},
+      {"a rewrite that cannot write the new databank", "a=1\r\nk=ab\r\n", "abcdef",
+       PlatformOp::kWriteNewFile, false,
+       "| !!! Rewrite of [C:\\Cluster\\STATUS] failed. Databank restored.\r\n",
+       "a=1\r\nk=abcdef\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    sandbox_.Write(kBank, "a=1\r\nk=abc\r\n");
-    sandbox_.Remove(kLog);
-    platform().Fail(PlatformOp::kOpenForUpdate);
-    DatabankStore store(platform());
+    BankSandbox sandbox;
+    sandbox.Write("C:\\FileLoc", "Temporary path=C:\\Temp\r\n");
+    sandbox.Write(kBank, c.before);
+    DatabankStore store(sandbox.platform());
+    const std::string old_value = store.Query(kBank, "k");
+    sandbox.platform().Fail(c.fault, c.for_good ? -1 : 1);
     store.Set(kBank, "k", c.value);
-    platform().Heal(PlatformOp::kOpenForUpdate);
-    EXPECT_EQ(sandbox_.Read(kBank), "a=1\r\nk=abc\r\n");
-    EXPECT_EQ(platform().Calls(PlatformOp::kMoveReplacing), 0);
-    EXPECT_NE(sandbox_.Read(kLog).find(c.log), std::string::npos) << sandbox_.Read(kLog);
-    EXPECT_FALSE(sandbox_.Exists(kSwap));
-    EXPECT_EQ(store.Query(kBank, "k"), "abc");  // the failed write is not remembered
+    sandbox.platform().Heal(c.fault);
+    EXPECT_EQ(sandbox.Read(kBank), c.before);
+    EXPECT_FALSE(sandbox.Exists(kSwap));
+    EXPECT_NE(sandbox.Read(kLog).find(c.log), std::string::npos) << sandbox.Read(kLog);
+    EXPECT_EQ(store.Query(kBank, "k"), old_value);
+    store.Set(kBank, "k", c.value);  // tried again, not skipped as done
+    EXPECT_EQ(sandbox.Read(kBank), c.retried);
   }
-}
-
-TEST_F(SetTest, AFailedAppendIsSaidAndNotRemembered) {
-  sandbox_.Write(kBank, "a=1\r\n");
-  platform().Fail(PlatformOp::kAppend, 1);
-  store_.Set(kBank, "k", "v");
-  EXPECT_EQ(sandbox_.Read(kBank), "a=1\r\n");
-  EXPECT_NE(sandbox_.Read(kLog).find("!!! Append to [C:\\Cluster\\STATUS] failed. The file is as "
-                                     "it was."),
-            std::string::npos);
-  EXPECT_EQ(store_.Query(kBank, "k"), "");
-  store_.Set(kBank, "k", "v");  // not skipped: nothing was remembered
-  EXPECT_EQ(sandbox_.Read(kBank), "a=1\r\nk=v\r\n");
 }
 
 // Stamps within one second that keep the file's length are alike: the caches
 // must still answer the latest write.
-class FrozenClockPlatform : public TestPlatform {
- public:
-  explicit FrozenClockPlatform(const TempPrefix& drive) : TestPlatform(drive) {
-    SetProgramPath("C:\\Cluster\\Kesta.exe");
-  }
-  bool Stat(const std::string& path, FileInfo* info) override {
-    if (!TestPlatform::Stat(path, info)) return false;
+TEST_F(SetTest, InscriptionsWithinOneSecondAreAllRemembered) {
+  platform().on_stat = [](const std::string&, FileInfo* info) {
     info->modified_seconds = 1000;
     info->modified_nanoseconds = 0;
     info->id.epoch_ns = 0;
-    return true;
-  }
-};
-
-TEST_F(SetTest, InscriptionsWithinOneSecondAreAllRemembered) {
-  FrozenClockPlatform frozen(sandbox_);
-  DatabankStore store(frozen);
+  };
   sandbox_.Write(kBank, "k=xxx\r\n");
-  EXPECT_EQ(store.Query(kBank, "k"), "xxx");
-  store.Set(kBank, "k", "aaa");
-  store.Set(kBank, "k", "bbb");
-  EXPECT_EQ(store.Query(kBank, "k"), "bbb");
-  store.Set(kBank, "k", "aaa");  // not skipped by the older slot
+  EXPECT_EQ(store_.Query(kBank, "k"), "xxx");
+  store_.Set(kBank, "k", "aaa");
+  store_.Set(kBank, "k", "bbb");
+  EXPECT_EQ(store_.Query(kBank, "k"), "bbb");
+  store_.Set(kBank, "k", "aaa");  // not skipped by the older slot
   EXPECT_EQ(sandbox_.Read(kBank), "k=aaa\r\n");
-  EXPECT_EQ(store.Query(kBank, "k"), "aaa");
-  store.Set(kBank, "k", "xxx");
-  EXPECT_EQ(store.Query(kBank, "K"), "xxx");  // not the read cache's old answer
+  EXPECT_EQ(store_.Query(kBank, "k"), "aaa");
+  store_.Set(kBank, "k", "xxx");
+  EXPECT_EQ(store_.Query(kBank, "K"), "xxx");  // not the read cache's old answer
 }
 
 }  // namespace

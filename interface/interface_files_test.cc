@@ -32,14 +32,14 @@ TEST(VezHeaderTest, DateTimeAndFractionOfTheSecond) {
 class InterfaceFilesTest : public ::testing::Test {
  protected:
   InterfaceFilesTest() {
-    cluster_.drive.WriteFile("C:\\FileLoc", "Temporary path=C:\\Shared\r\n");
-    cluster_.drive.MakeFolder("C:\\Shared");
-    cluster_.platform.SetTime(LocalTime{2026, 12, 7, 14, 54, 55, 15000000});
+    cluster_.WriteFile("C:\\FileLoc", "Temporary path=C:\\Shared\r\n");
+    cluster_.MakeFolder("C:\\Shared");
+    cluster_.platform().SetTime(LocalTime{2026, 12, 7, 14, 54, 55, 15000000});
   }
-  std::string Read(const std::string& path) const { return cluster_.drive.ReadFile(path); }
+  std::string Read(const std::string& path) const { return cluster_.ReadFile(path); }
 
   TestCluster cluster_;
-  InterfaceFiles files_{cluster_.platform, *cluster_.store};
+  InterfaceFiles files_{cluster_.platform(), cluster_.store()};
 };
 
 TEST_F(InterfaceFilesTest, EntryIsTheHeaderAndTheTextEachEndedByCrLf) {
@@ -63,7 +63,7 @@ TEST_F(InterfaceFilesTest, TextIsWrittenUnchanged) {
       {"caf\xE9 \x80", "caf\xE9 \x80\r\n"},
   };
   for (const auto& test : cases) {
-    cluster_.drive.WriteFile(kPOInput, "");
+    cluster_.WriteFile(kPOInput, "");
     std::string path = kPOInput;
     files_.WriteEntry(&path, test.text);
     EXPECT_EQ(
@@ -73,10 +73,10 @@ TEST_F(InterfaceFilesTest, TextIsWrittenUnchanged) {
 }
 
 TEST_F(InterfaceFilesTest, TwoCallsAppendTwoEntriesInOrder) {
-  cluster_.drive.WriteFile(kPOInput, "earlier content\r\n");
+  cluster_.WriteFile(kPOInput, "earlier content\r\n");
   std::string path = kPOInput;
   files_.WriteEntry(&path, "DO first");
-  cluster_.platform.AdvanceMs(985);  // 14:54:56, a whole second
+  cluster_.platform().AdvanceMs(985);  // 14:54:56, a whole second
   files_.WriteEntry(&path, "DO second");
   EXPECT_EQ(Read(kPOInput),
             "earlier content\r\n"
@@ -89,9 +89,9 @@ TEST_F(InterfaceFilesTest, TwoCallsAppendTwoEntriesInOrder) {
 TEST_F(InterfaceFilesTest, OneAppendPerEntry) {
   std::string path = kPOInput;
   files_.WriteEntry(&path, "DO warm up");  // runs the set-up
-  cluster_.platform.ResetCalls();
+  cluster_.platform().ResetCalls();
   files_.WriteEntry(&path, "SET SOURCE = x\r\nDO y\r\nmore");
-  EXPECT_EQ(cluster_.platform.Calls(PlatformOp::kAppend), 1);
+  EXPECT_EQ(cluster_.platform().Calls(PlatformOp::kAppend), 1);
 }
 
 TEST_F(InterfaceFilesTest, BlankTextOrPathWritesNothing) {
@@ -103,9 +103,9 @@ TEST_F(InterfaceFilesTest, BlankTextOrPathWritesNothing) {
     std::string path = test.path;
     files_.WriteEntry(&path, test.text);
     EXPECT_EQ(path, test.path);
-    EXPECT_FALSE(cluster_.drive.Exists(kPOInput));
+    EXPECT_FALSE(cluster_.Exists(kPOInput));
   }
-  EXPECT_EQ(cluster_.platform.Calls(PlatformOp::kAppend), 0);
+  EXPECT_EQ(cluster_.platform().Calls(PlatformOp::kAppend), 0);
 }
 
 TEST_F(InterfaceFilesTest, BareNameGoesToTheProgramsFolder) {
@@ -116,11 +116,11 @@ TEST_F(InterfaceFilesTest, BareNameGoesToTheProgramsFolder) {
 }
 
 TEST_F(InterfaceFilesTest, FailedAppendIsSkipped) {
-  cluster_.platform.Fail(PlatformOp::kAppend);
+  cluster_.platform().Fail(PlatformOp::kAppend);
   std::string path = kPOInput;
   files_.WriteEntry(&path, "DO x");
-  EXPECT_FALSE(cluster_.drive.Exists(kPOInput));
-  cluster_.platform.Heal(PlatformOp::kAppend);
+  EXPECT_FALSE(cluster_.Exists(kPOInput));
+  cluster_.platform().Heal(PlatformOp::kAppend);
   files_.WriteEntry(&path, "DO y");
   EXPECT_EQ(Read(kPOInput), "--- Entry by VEZ Default on 12-07-2026 14:54:55.015625\r\nDO y\r\n");
 }
@@ -147,8 +147,8 @@ TEST_F(InterfaceFilesTest, ResolvePathCompletesBareNames) {
        "\\\\server\\share\\inbox.txt"},
   };
   for (const auto& test : cases) {
-    InterfaceFiles files(cluster_.platform, *cluster_.store);
-    cluster_.platform.SetProgramPath(test.program);
+    InterfaceFiles files(cluster_.platform(), cluster_.store());
+    cluster_.platform().SetProgramPath(test.program);
     std::string name = test.name;
     EXPECT_EQ(files.ResolvePath(&name), test.path) << test.name;
     EXPECT_EQ(name, test.completed) << test.name;
@@ -158,37 +158,37 @@ TEST_F(InterfaceFilesTest, ResolvePathCompletesBareNames) {
 TEST_F(InterfaceFilesTest, ResolvePathRemembersTheLastName) {
   std::string name = "inbox.txt";
   EXPECT_EQ(files_.ResolvePath(&name), "C:\\Cluster\\inbox.txt");
-  cluster_.platform.ResetCalls();
+  cluster_.platform().ResetCalls();
   std::string again = "inbox.txt";
   EXPECT_EQ(files_.ResolvePath(&again), "C:\\Cluster\\inbox.txt");
   EXPECT_EQ(again, "inbox.txt");  // answered from the memo: left as passed
-  EXPECT_EQ(cluster_.platform.Calls(PlatformOp::kProgramPath), 0);
-  EXPECT_EQ(cluster_.platform.Calls(PlatformOp::kReadAll), 0);
+  EXPECT_EQ(cluster_.platform().Calls(PlatformOp::kProgramPath), 0);
+  EXPECT_EQ(cluster_.platform().Calls(PlatformOp::kReadAll), 0);
 
   // Alternating names miss the memo every time.
   for (const char* alternate : {"a.txt", "inbox.txt", "a.txt", "inbox.txt"}) {
     std::string n = alternate;
     files_.ResolvePath(&n);
   }
-  EXPECT_EQ(cluster_.platform.Calls(PlatformOp::kProgramPath), 4);
+  EXPECT_EQ(cluster_.platform().Calls(PlatformOp::kProgramPath), 4);
 }
 
 TEST_F(InterfaceFilesTest, EmptyNameWithAnEmptyMemoRunsNoSetUp) {
   std::string name;
   EXPECT_EQ(files_.ResolvePath(&name), "");
   EXPECT_EQ(files_.TempDir(), "");
-  EXPECT_EQ(cluster_.platform.Calls(PlatformOp::kReadAll), 0);
+  EXPECT_EQ(cluster_.platform().Calls(PlatformOp::kReadAll), 0);
 }
 
 TEST_F(InterfaceFilesTest, TemporaryPathFromFileLocationsIsUsedAndNotWrittenBack) {
-  cluster_.platform.SetEnv("TEMP", "C:\\Elsewhere");
+  cluster_.platform().SetEnv("TEMP", "C:\\Elsewhere");
   std::string name = "x.txt";
   files_.ResolvePath(&name);
   EXPECT_EQ(files_.TempDir(), "C:\\Shared");
   EXPECT_EQ(Read("C:\\FileLoc"), "Temporary path=C:\\Shared\r\n");
 
   // A later miss does not run the set-up again.
-  cluster_.drive.WriteFile("C:\\FileLoc", "Temporary path=C:\\Changed\r\n");
+  cluster_.WriteFile("C:\\FileLoc", "Temporary path=C:\\Changed\r\n");
   std::string other = "y.txt";
   files_.ResolvePath(&other);
   EXPECT_EQ(files_.TempDir(), "C:\\Shared");
@@ -208,22 +208,22 @@ TEST_F(InterfaceFilesTest, MissingTemporaryPathIsFoundAndRecorded) {
       {"  ", "C:\\Temp", nullptr, "  "},  // spaces count as found
   };
   for (const auto& test : cases) {
-    cluster_.drive.WriteFile("C:\\FileLoc", "");
+    cluster_.WriteFile("C:\\FileLoc", "");
     cluster_.NewProcess();
     const std::pair<const char*, const char*> vars[] = {
         {"ZEL", test.zel}, {"TEMP", test.temp}, {"TMP", test.tmp}};
     for (const auto& [var, value] : vars) {
       if (value != nullptr) {
-        cluster_.platform.SetEnv(var, value);
+        cluster_.platform().SetEnv(var, value);
       } else {
-        cluster_.platform.UnsetEnv(var);
+        cluster_.platform().UnsetEnv(var);
       }
     }
-    InterfaceFiles files(cluster_.platform, *cluster_.store);
+    InterfaceFiles files(cluster_.platform(), cluster_.store());
     files.InitInterfaceAccess();
     EXPECT_EQ(files.TempDir(), test.expected);
     cluster_.NewProcess();
-    EXPECT_EQ(cluster_.store->Query("C:\\FileLoc", "Temporary path"), Trim(test.expected));
+    EXPECT_EQ(cluster_.store().Query("C:\\FileLoc", "Temporary path"), Trim(test.expected));
   }
 }
 

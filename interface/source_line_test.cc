@@ -12,11 +12,11 @@ constexpr char kStatus[] = "C:\\Cluster\\STATUS";
 class SourceLineTest : public ::testing::Test {
  protected:
   SourceLineTest() {
-    cluster_.drive.WriteFile("C:\\FileLoc",
-                             "Temporary path=C:\\Cluster\r\nSTATUS=C:\\Cluster\\STATUS\r\n");
-    cluster_.drive.WriteFile(kStatus, "Local ID=10.0.0.9\r\n");
+    cluster_.WriteFile("C:\\FileLoc",
+                       "Temporary path=C:\\Cluster\r\nSTATUS=C:\\Cluster\\STATUS\r\n");
+    cluster_.WriteFile(kStatus, "Local ID=10.0.0.9\r\n");
   }
-  StatusRegistry& registry() { return *cluster_.registry; }
+  StatusRegistry& registry() { return cluster_.registry(); }
 
   TestCluster cluster_;
 };
@@ -53,7 +53,7 @@ TEST_F(SourceLineTest, BlankTextGivesNothingAndLeavesTheSourceAlone) {
 }
 
 TEST_F(SourceLineTest, NoLocalIdGivesAnEmptySource) {
-  cluster_.drive.WriteFile(kStatus, "ZELC path=x\r\n");
+  cluster_.WriteFile(kStatus, "ZELC path=x\r\n");
   std::string source;
   EXPECT_EQ(AddSourceLine(&source, "DO abc", registry()), "SET SOURCE = \r\nDO abc");
   EXPECT_EQ(source, "");
@@ -62,7 +62,7 @@ TEST_F(SourceLineTest, NoLocalIdGivesAnEmptySource) {
 TEST_F(SourceLineTest, FilledInSourceIsKeptForTheNextCall) {
   std::string source = "0.0.0.0";
   AddSourceLine(&source, "DO a", registry());
-  cluster_.drive.WriteFile(kStatus, "Local ID=172.16.0.1\r\n");
+  cluster_.WriteFile(kStatus, "Local ID=172.16.0.1\r\n");
   EXPECT_EQ(AddSourceLine(&source, "DO b", registry()), "SET SOURCE = 10.0.0.9\r\nDO b");
 }
 

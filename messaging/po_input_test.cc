@@ -10,85 +10,73 @@ namespace {
 constexpr char kPOInput[] = "C:\\Cluster\\PO.in";
 constexpr char kHeader[] = "--- Entry by VEZ Default on 12-07-2026 14:54:55.5\r\n";
 
-TEST(ComposePOMessageTest, DoOrSendTo) {
-  struct Case {
-    const char* to;
-    const char* text;
-    const char* message;
-  } cases[] = {
-      {"", "abc", "DO abc"},
-      {"0.0.0.0", "abc", "DO abc"},
-      {"", "", "DO "},
-      {"", " open x ", "DO  open x "},
-      {" ", "abc", "SENDTO [ ] abc"},
-      {" 0.0.0.0", "abc", "SENDTO [ 0.0.0.0] abc"},  // exact comparison, no trimming
-      {"10.1.2.3", "open x", "SENDTO [10.1.2.3] open x"},
-      {"host", "a\r\nb", "SENDTO [host] a\r\nb"},
-  };
-  for (const auto& test : cases) {
-    EXPECT_EQ(ComposePOMessage(test.to, test.text), test.message) << test.to << "|" << test.text;
-  }
+// The cluster the tests start from: the PO input named, the local ID
+// 10.0.0.9, the clock at 12-07-2026 14:54:55.5.
+void SetUpCluster(TestCluster& cluster) {
+  cluster.WriteFile("C:\\FileLoc",
+                    "Temporary path=C:\\Cluster\r\nSTATUS=C:\\Cluster\\STATUS\r\n"
+                    "ZELC PO Input=C:\\Cluster\\PO.in\r\n");
+  cluster.WriteFile("C:\\Cluster\\STATUS", "Local ID=10.0.0.9\r\n");
+  cluster.platform().SetTime(LocalTime{2026, 12, 7, 14, 54, 55, 500000000});
 }
 
 class SendToPOInputTest : public ::testing::Test {
  protected:
-  SendToPOInputTest() {
-    cluster_.drive.WriteFile("C:\\FileLoc",
-                             "Temporary path=C:\\Cluster\r\nSTATUS=C:\\Cluster\\STATUS\r\n"
-                             "ZELC PO Input=C:\\Cluster\\PO.in\r\n");
-    cluster_.drive.WriteFile("C:\\Cluster\\STATUS", "Local ID=10.0.0.9\r\n");
-    cluster_.platform.SetTime(LocalTime{2026, 12, 7, 14, 54, 55, 500000000});
-  }
+  SendToPOInputTest() { SetUpCluster(cluster_); }
   void Send(std::string& source, const std::string& to, const std::string& text) {
-    EXPECT_EQ(SendToPOInput(&source, to, text, *cluster_.store, files_, *cluster_.registry),
+    EXPECT_EQ(SendToPOInput(&source, to, text, cluster_.store(), files_, cluster_.registry()),
               POInputOutcome::kWritten);
   }
-  std::string POInput() const { return cluster_.drive.ReadFile(kPOInput); }
+  std::string POInput() const { return cluster_.ReadFile(kPOInput); }
 
   TestCluster cluster_;
-  InterfaceFiles files_{cluster_.platform, *cluster_.store};
+  InterfaceFiles files_{cluster_.platform(), cluster_.store()};
 };
 
-TEST_F(SendToPOInputTest, EmptySourceAndTargetSendADoWithTheLocalId) {
-  std::string source;
-  Send(source, "", "abc");
-  EXPECT_EQ(POInput(), std::string(kHeader) + "SET SOURCE = 10.0.0.9\r\nDO abc\r\n");
-  EXPECT_EQ(source, "10.0.0.9");
-}
-
-TEST_F(SendToPOInputTest, EntryForms) {
+// One entry per call: the header, "SET SOURCE = " with the source (the local
+// ID when none is given, which it then becomes), and a DO for this computer
+// (no target, or "0.0.0.0") or a SENDTO for any other target, compared as
+// given.
+TEST_F(SendToPOInputTest, EachCallAppendsOneEntryOfTheRightForm) {
   struct Case {
     const char* source;
     const char* to;
     const char* text;
-    const char* lines;
-  } cases[] = {
-      {"", "0.0.0.0", "abc", "SET SOURCE = 10.0.0.9\r\nDO abc\r\n"},
-      {"   ", "", "abc", "SET SOURCE = 10.0.0.9\r\nDO abc\r\n"},
-      {"10.1.2.3", "", "abc", "SET SOURCE = 10.1.2.3\r\nDO abc\r\n"},
-      {"", " ", "abc", "SET SOURCE = 10.0.0.9\r\nSENDTO [ ] abc\r\n"},
-      {"", "10.4.4.4", "open x", "SET SOURCE = 10.0.0.9\r\nSENDTO [10.4.4.4] open x\r\n"},
-      {"", "", "", "SET SOURCE = 10.0.0.9\r\nDO \r\n"},
-      {"", "", "a\r\nb", "SET SOURCE = 10.0.0.9\r\nDO a\r\nb\r\n"},
+    const char* source_after;  // the source, as the caller's variable holds it after the call
+    const char* command;       // the entry's last line(s)
   };
-  for (const auto& test : cases) {
-    cluster_.drive.WriteFile(kPOInput, "");
-    std::string source = test.source;
-    Send(source, test.to, test.text);
-    EXPECT_EQ(POInput(), std::string(kHeader) + test.lines) << test.source << "|" << test.to;
+  const Case cases[] = {
+      {"", "", "abc", "10.0.0.9", "DO abc"},
+      {"", "0.0.0.0", "abc", "10.0.0.9", "DO abc"},
+      {"   ", "", "abc", "10.0.0.9", "DO abc"},
+      {"10.1.2.3", "", "abc", "10.1.2.3", "DO abc"},
+      {"", "", "", "10.0.0.9", "DO "},
+      {"", "", " open x ", "10.0.0.9", "DO  open x "},
+      {"", " ", "abc", "10.0.0.9", "SENDTO [ ] abc"},
+      {"", " 0.0.0.0", "abc", "10.0.0.9", "SENDTO [ 0.0.0.0] abc"},  // no trimming
+      {"", "10.4.4.4", "open x", "10.0.0.9", "SENDTO [10.4.4.4] open x"},
+      {"", "", "a\r\nb", "10.0.0.9", "DO a\r\nb"},
+      {"", "host", "a\r\nb", "10.0.0.9", "SENDTO [host] a\r\nb"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.source) + "|" + c.to + "|" + c.text);
+    EXPECT_EQ(ComposePOMessage(c.to, c.text), c.command);
+    TestCluster cluster;
+    SetUpCluster(cluster);
+    InterfaceFiles files(cluster.platform(), cluster.store());
+    std::string source = c.source;
+    EXPECT_EQ(SendToPOInput(&source, c.to, c.text, cluster.store(), files, cluster.registry()),
+              POInputOutcome::kWritten);
+    EXPECT_EQ(cluster.ReadFile(kPOInput), std::string(kHeader) + "SET SOURCE = " + c.source_after +
+                                              "\r\n" + c.command + "\r\n");
+    EXPECT_EQ(source, c.source_after);
+    // A source given needs no local ID: the registry is never asked.
+    EXPECT_EQ(cluster.registry().StatusDatabank().empty(), std::string(c.source) == "10.1.2.3");
   }
 }
 
-TEST_F(SendToPOInputTest, GivenSourceNeedsNoLocalId) {
-  std::string source = "10.1.2.3";
-  Send(source, "", "abc");
-  EXPECT_EQ(source, "10.1.2.3");
-  EXPECT_EQ(cluster_.registry->StatusDatabank(), "");  // the registry was never asked
-}
-
 TEST_F(SendToPOInputTest, TwoCallsAppendTwoEntriesAndKeepWhatWasThere) {
-  cluster_.drive.WriteFile(kPOInput,
-                           "--- Entry by VEZ Default on 01-01-2026 00:00:01\r\nDO old\r\n");
+  cluster_.WriteFile(kPOInput, "--- Entry by VEZ Default on 01-01-2026 00:00:01\r\nDO old\r\n");
   std::string source;
   Send(source, "", "one");
   Send(source, "", "two");
@@ -99,15 +87,14 @@ TEST_F(SendToPOInputTest, TwoCallsAppendTwoEntriesAndKeepWhatWasThere) {
 }
 
 TEST_F(SendToPOInputTest, NoPOInputPathWritesNothing) {
-  cluster_.drive.WriteFile("C:\\FileLoc",
-                           "Temporary path=C:\\Cluster\r\nSTATUS=C:\\Cluster\\STATUS\r\n");
+  cluster_.WriteFile("C:\\FileLoc", "Temporary path=C:\\Cluster\r\nSTATUS=C:\\Cluster\\STATUS\r\n");
   cluster_.NewProcess();
-  InterfaceFiles files(cluster_.platform, *cluster_.store);
+  InterfaceFiles files(cluster_.platform(), cluster_.store());
   std::string source;
-  EXPECT_EQ(SendToPOInput(&source, "", "abc", *cluster_.store, files, *cluster_.registry),
+  EXPECT_EQ(SendToPOInput(&source, "", "abc", cluster_.store(), files, cluster_.registry()),
             POInputOutcome::kNoPOInput);
-  EXPECT_FALSE(cluster_.drive.Exists(kPOInput));
-  EXPECT_EQ(cluster_.platform.Calls(PlatformOp::kAppend), 0);
+  EXPECT_FALSE(cluster_.Exists(kPOInput));
+  EXPECT_EQ(cluster_.platform().Calls(PlatformOp::kAppend), 0);
 }
 
 }  // namespace

@@ -177,6 +177,54 @@ TEST_F(Win32FilesTest, AppendsFromManyWritersStayWhole) {
   EXPECT_EQ(lines, kWriters * kLines);
 }
 
+// Another appender, through a handle of its own, holding the appenders' lock:
+// the byte at 2^62 of the file, locked exclusively.
+class AppendLockHolder {
+ public:
+  explicit AppendLockHolder(const std::string& path)
+      : file_(CreateFileW(AnsiToWide(path).c_str(), GENERIC_READ,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)) {
+    range_.Offset = 0;
+    range_.OffsetHigh = 1u << 30;  // 2^62
+    locked_ =
+        file_ != INVALID_HANDLE_VALUE &&
+        LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &range_);
+  }
+  ~AppendLockHolder() {
+    Release();
+    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+  }
+  AppendLockHolder(const AppendLockHolder&) = delete;
+  AppendLockHolder& operator=(const AppendLockHolder&) = delete;
+
+  bool locked() const { return locked_; }
+  void Release() {
+    if (locked_) UnlockFileEx(file_, 0, 1, 0, &range_);
+    locked_ = false;
+  }
+
+ private:
+  HANDLE file_;
+  OVERLAPPED range_ = {};
+  bool locked_ = false;
+};
+
+TEST_F(Win32FilesTest, AnAppendWaitsForTheLockAnotherHandleHolds) {
+  // Held for the whole append: it waits out its bound, then writes without
+  // the lock and says so. An append that took no lock, or another byte,
+  // would write at once and say kWritten. Let go, the lock is the next
+  // append's at once.
+  const std::string path = PathOf("PO.in");
+  AppendLockHolder holder(path);
+  ASSERT_TRUE(holder.locked());
+  EXPECT_EQ(platform_->Append(path, "entry\r\n"), AppendResult::kWrittenUnlocked);
+  EXPECT_EQ(Contents(path), "entry\r\n");
+  holder.Release();
+  EXPECT_EQ(platform_->Append(path, "next\r\n"), AppendResult::kWritten);
+  EXPECT_EQ(Contents(path), "entry\r\nnext\r\n");
+}
+
 TEST_F(Win32FilesTest, StoredPathGivesTheLetterCaseOnDisk) {
   ASSERT_TRUE(Written(platform_->Append(PathOf("Caf\xE9.Bank"), "x")));
   ASSERT_TRUE(CreateDirectoryW(AnsiToWide(PathOf("Folder")).c_str(), nullptr));

@@ -48,7 +48,13 @@ else
 fi
 
 echo "== Debian package test"
-bash tests/packaging/deb_test.sh dist/*.deb dist-next/*.deb || failed+=("Debian package")
+status=0
+bash tests/packaging/deb_test.sh dist/*.deb dist-next/*.deb || status=$?
+case $status in
+  0) ;;
+  77) skipped+=("Debian package") ;;
+  *) failed+=("Debian package") ;;
+esac
 
 echo "== Firefox ESR follows a zel: link"
 status=0

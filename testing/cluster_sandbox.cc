@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <regex>
 
 #include "common/text.h"
+#include "databank/owner_marks.h"
+#include "platform/platform.h"
 
 namespace zel {
 
@@ -33,6 +36,15 @@ void ClusterSandbox::InstallProgram(const std::string& host_source,
 void ClusterSandbox::WriteDatabank(const std::string& windows_path,
                                    const DatabankEntries& entries) const {
   WriteFile(windows_path, DatabankText(entries));
+}
+
+void ClusterSandbox::WriteSwapOf(const std::string& databank, const std::string& swap,
+                                 const std::string& contents) const {
+  WriteFile(swap, contents);
+  std::unique_ptr<Platform> native = CreateNativePlatformOnPrefix(prefix());
+  FileInfo info;
+  if (native->Stat(swap, &info))
+    WriteFile(OwnerMarkPath(swap, databank, info.id), databank + "\r\n");
 }
 
 std::string ClusterSandbox::Value(const std::string& databank, const std::string& key) const {

@@ -2,6 +2,14 @@
 // Wine-style prefix, given to the programs a test starts as WINEPREFIX) holding
 // the cluster's files, with helpers to write them and to read back databanks
 // and VEZ entries the way the cluster's programs would.
+//
+// The fixtures of the tests form one chain, each adding one thing:
+//   TempPrefix      a drive C of its own (test_prefix.h)
+//   ClusterSandbox  the cluster's files on it (this file)
+//   BankSandbox     a TestPlatform on it: what the code under test runs on
+//   TestCluster     this process's databank store and status registry
+// Another process of ours beside them is an OurProcess (our_process.h); a
+// real program, a child started through processes.h.
 #ifndef ZEL_TESTING_CLUSTER_SANDBOX_H_
 #define ZEL_TESTING_CLUSTER_SANDBOX_H_
 
@@ -47,6 +55,12 @@ class ClusterSandbox : public TempPrefix {
 
   // Writes a databank file holding `entries` as the store writes them.
   void WriteDatabank(const std::string& windows_path, const DatabankEntries& entries) const;
+  // Leaves the swap file `swap` holding `contents` as a rewrite of ours of
+  // the databank `databank` (its stored path) leaves it: with the mark that
+  // says whose contents they are. A swap file written with WriteFile is one
+  // of another program, which leaves no mark.
+  void WriteSwapOf(const std::string& databank, const std::string& swap,
+                   const std::string& contents) const;
   // The value of the first entry of `key` (letter case ignored), trimmed; ""
   // when there is none.
   std::string Value(const std::string& databank, const std::string& key) const;

@@ -4,9 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -64,28 +62,17 @@ PeerProcess::PeerProcess(const TempPrefix& drive, const std::vector<std::string>
     close(input[1]);
     return;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, input[1], 0);
-  posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-  posix_spawn_file_actions_addchdir_np(&actions, host_folder.c_str());
-  std::vector<std::string> env_texts = ChildEnvironment(drive, options.env);
-  std::vector<char*> envp;
-  for (std::string& text : env_texts) envp.push_back(text.data());
-  envp.push_back(nullptr);
-  std::vector<char*> argp;
-  for (std::string& arg : argv) argp.push_back(arg.data());
-  argp.push_back(nullptr);
-  int error = posix_spawn(&pid_, argp[0], &actions, nullptr, argp.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
+  ChildOptions child;
+  child.env = options.env;
+  child.stdin_fd = input[1];
+  child.stdout_fd = output[1];
+  child.working_folder = host_folder;
+  pid_ = StartChild(drive, argv, child);
   close(input[1]);
   close(output[1]);
   input_ = input[0];
   output_fd_ = output[0];
-  if (error != 0) {
-    pid_ = -1;
-    ADD_FAILURE() << "cannot start " << argv[0] << " in " << host_folder << ": error " << error;
-  }
+  if (pid_ < 0) ADD_FAILURE() << "cannot start " << argv[0] << " in " << host_folder;
 }
 
 PeerProcess::~PeerProcess() {
@@ -138,9 +125,7 @@ void PeerProcess::Continue() {
 
 void PeerProcess::Kill() {
   if (pid_ <= 0 || reaped_) return;
-  kill(pid_, SIGKILL);
-  int status = 0;
-  waitpid(pid_, &status, 0);
+  KillChild(pid_);
   reaped_ = true;
   status_ = 128 + SIGKILL;
 }

@@ -98,10 +98,8 @@ class PeerProcess {
   std::string output_;
 };
 
-struct PeerResult {
-  int status = -1;
-  std::string output;
-};
+// Its exit status and what it printed.
+using PeerResult = ProgramResult;
 
 // Runs the peer to its end: its exit status and what it printed.
 PeerResult RunPeer(const TempPrefix& drive, const std::vector<std::string>& args,

@@ -14,19 +14,20 @@ constexpr int64_t kMsPerDay = 24LL * 3600 * 1000;
 // An UpdateFile whose reads and writes can be made to fail.
 class TestUpdateFile : public UpdateFile {
  public:
-  TestUpdateFile(TestPlatform* owner, std::unique_ptr<UpdateFile> inner)
-      : owner_(owner), inner_(std::move(inner)) {}
+  TestUpdateFile(TestPlatform* owner, std::string path, std::unique_ptr<UpdateFile> inner)
+      : owner_(owner), path_(std::move(path)), inner_(std::move(inner)) {}
   bool Read(uint64_t offset, size_t n, std::string* out) override {
-    if (owner_->ShouldFail(PlatformOp::kUpdateRead)) return false;
+    if (owner_->ShouldFail(PlatformOp::kUpdateRead, path_)) return false;
     return inner_->Read(offset, n, out);
   }
   bool Write(uint64_t offset, std::string_view data) override {
-    if (owner_->ShouldFail(PlatformOp::kUpdateWrite)) return false;
+    if (owner_->ShouldFail(PlatformOp::kUpdateWrite, path_)) return false;
     return inner_->Write(offset, data);  // a write in place changes no name
   }
 
  private:
   TestPlatform* owner_;
+  std::string path_;
   std::unique_ptr<UpdateFile> inner_;
 };
 
@@ -83,12 +84,48 @@ void TestPlatform::DieAtFileOperation(int n) {
   dead_ = false;
 }
 
-bool TestPlatform::ShouldFail(PlatformOp op) {
+bool IsFileOperation(PlatformOp op) {
+  switch (op) {
+    case PlatformOp::kFileExists:
+    case PlatformOp::kIsAbsent:
+    case PlatformOp::kStat:
+    case PlatformOp::kStoredPath:
+    case PlatformOp::kLinkTarget:
+    case PlatformOp::kReadAll:
+    case PlatformOp::kAppend:
+    case PlatformOp::kOpenForUpdate:
+    case PlatformOp::kUpdateRead:
+    case PlatformOp::kUpdateWrite:
+    case PlatformOp::kCreateExclusive:
+    case PlatformOp::kMoveReplacing:
+    case PlatformOp::kMoveNoReplace:
+    case PlatformOp::kWriteNewFile:
+    case PlatformOp::kRemoveFile:
+    case PlatformOp::kListFolder:
+    case PlatformOp::kSync:
+    case PlatformOp::kOwnedByWriterOf:
+      return true;
+    case PlatformOp::kCommandText:
+    case PlatformOp::kProgramPath:
+    case PlatformOp::kGetEnv:
+    case PlatformOp::kStartProcess:
+    case PlatformOp::kWatchFile:
+    case PlatformOp::kSleep:
+    case PlatformOp::kWatchWait:
+    case PlatformOp::kPump:
+    case PlatformOp::kShowWarning:
+    case PlatformOp::kCount_:
+      return false;
+  }
+  return false;
+}
+
+bool TestPlatform::ShouldFail(PlatformOp op, const std::string& path) {
   int i = static_cast<int>(op);
   ++calls_[i];
-  if (op < PlatformOp::kCommandText) {
+  if (IsFileOperation(op)) {
     ++file_operations_;
-    if (on_file_operation) on_file_operation(file_operations_, op);
+    if (on_file_operation) on_file_operation(file_operations_, op, path);
     if (die_at_ != 0 && file_operations_ >= die_at_) dead_ = true;
     if (dead_ || file_operations_ == fail_at_) return true;
   }
@@ -126,67 +163,67 @@ void TestPlatform::SetEnv(const std::string& name, const std::string& value) {
 void TestPlatform::UnsetEnv(const std::string& name) { env_.erase(AnsiUpper(name)); }
 
 bool TestPlatform::FileExists(const std::string& path) {
-  if (ShouldFail(PlatformOp::kFileExists)) return false;
+  if (ShouldFail(PlatformOp::kFileExists, path)) return false;
   return native_->FileExists(path);
 }
 
 bool TestPlatform::IsAbsent(const std::string& path) {
-  if (ShouldFail(PlatformOp::kIsAbsent)) return false;  // cannot tell
+  if (ShouldFail(PlatformOp::kIsAbsent, path)) return false;  // cannot tell
   return native_->IsAbsent(path);
 }
 
 bool TestPlatform::Stat(const std::string& path, FileInfo* info) {
-  if (ShouldFail(PlatformOp::kStat)) return false;
+  if (ShouldFail(PlatformOp::kStat, path)) return false;
   if (!native_->Stat(path, info)) return false;
   if (on_stat) on_stat(path, info);
   return true;
 }
 
 bool TestPlatform::ReadAll(const std::string& path, std::string* contents) {
-  if (ShouldFail(PlatformOp::kReadAll)) return false;
+  if (ShouldFail(PlatformOp::kReadAll, path)) return false;
   return native_->ReadAll(path, contents);
 }
 
 std::string TestPlatform::StoredPath(const std::string& path) {
-  if (ShouldFail(PlatformOp::kStoredPath)) return "";
+  if (ShouldFail(PlatformOp::kStoredPath, path)) return "";
   return native_->StoredPath(path);
 }
 
 std::string TestPlatform::LinkTarget(const std::string& path) {
-  if (ShouldFail(PlatformOp::kLinkTarget)) return path;
+  if (ShouldFail(PlatformOp::kLinkTarget, path)) return path;
   return native_->LinkTarget(path);
 }
 
 AppendResult TestPlatform::Append(const std::string& path, std::string_view data) {
-  if (ShouldFail(PlatformOp::kAppend)) return append_failure;
+  if (ShouldFail(PlatformOp::kAppend, path)) return append_failure;
   AppendResult result = native_->Append(path, data);
   Changed();
   return result;
 }
 
 std::unique_ptr<UpdateFile> TestPlatform::OpenForUpdate(const std::string& path) {
-  if (ShouldFail(PlatformOp::kOpenForUpdate)) return nullptr;
+  if (ShouldFail(PlatformOp::kOpenForUpdate, path)) return nullptr;
   auto inner = native_->OpenForUpdate(path);
   if (!inner) return nullptr;
-  return std::make_unique<TestUpdateFile>(this, std::move(inner));
+  return std::make_unique<TestUpdateFile>(this, path, std::move(inner));
 }
 
 CreateResult TestPlatform::CreateExclusive(const std::string& path) {
-  if (ShouldFail(PlatformOp::kCreateExclusive)) return CreateResult::kFailed;
+  if (ShouldFail(PlatformOp::kCreateExclusive, path)) return CreateResult::kFailed;
   CreateResult result = native_->CreateExclusive(path);
   Changed();
   return result;
 }
 
 bool TestPlatform::MoveReplacing(const std::string& from, const std::string& to) {
-  if (ShouldFail(PlatformOp::kMoveReplacing)) return false;
+  if (ShouldFail(PlatformOp::kMoveReplacing, from)) return false;
   bool moved = native_->MoveReplacing(from, to);
   Changed();
   return moved;
 }
 
 MoveResult TestPlatform::MoveNoReplace(const std::string& from, const std::string& to) {
-  if (ShouldFail(PlatformOp::kMoveNoReplace)) return MoveResult::kFailed;
+  if (ShouldFail(PlatformOp::kMoveNoReplace, from)) return MoveResult::kFailed;
   MoveResult result = native_->MoveNoReplace(from, to);
   if (durability_ && result == MoveResult::kMoved) durability_->AfterSyncedMove();
   return result;
@@ -194,37 +231,37 @@ MoveResult TestPlatform::MoveNoReplace(const std::string& from, const std::strin
 
 MoveResult TestPlatform::WriteNewFile(const std::string& path, std::string_view data,
                                       const std::string& like) {
-  if (ShouldFail(PlatformOp::kWriteNewFile)) return MoveResult::kFailed;
+  if (ShouldFail(PlatformOp::kWriteNewFile, path)) return MoveResult::kFailed;
   MoveResult result = native_->WriteNewFile(path, data, like);
   if (durability_ && result == MoveResult::kMoved) durability_->AfterNewFile(path, data);
   return result;
 }
 
 bool TestPlatform::RemoveFile(const std::string& path) {
-  if (ShouldFail(PlatformOp::kRemoveFile)) return false;
+  if (ShouldFail(PlatformOp::kRemoveFile, path)) return false;
   if (durability_) return durability_->Remove(path);
   return native_->RemoveFile(path);
 }
 
 std::vector<std::string> TestPlatform::ListFolder(const std::string& folder) {
-  if (ShouldFail(PlatformOp::kListFolder)) return {};
+  if (ShouldFail(PlatformOp::kListFolder, folder)) return {};
   return native_->ListFolder(folder);
 }
 
 bool TestPlatform::Sync(const std::string& path) {
-  if (ShouldFail(PlatformOp::kSync)) return false;
+  if (ShouldFail(PlatformOp::kSync, path)) return false;
   bool synced = native_->Sync(path);
   if (durability_ && synced) durability_->AfterSync(path);
   return synced;
 }
 
 bool TestPlatform::OwnedByWriterOf(const std::string& path, const std::string& databank) {
-  if (ShouldFail(PlatformOp::kOwnedByWriterOf)) return false;
+  if (ShouldFail(PlatformOp::kOwnedByWriterOf, path)) return false;
   return native_->OwnedByWriterOf(path, databank);
 }
 
 std::unique_ptr<FileWatch> TestPlatform::WatchFile(const std::string& path) {
-  const bool deaf = ShouldFail(PlatformOp::kWatchFile);
+  const bool deaf = ShouldFail(PlatformOp::kWatchFile, path);
   auto watch = std::make_unique<TestFileWatch>(this, native_->StoredPath(path), deaf);
   watches_.push_back(watch.get());
   return watch;

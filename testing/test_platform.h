@@ -26,8 +26,9 @@
 // - Hooks let a test act at the moments the code under test yields: when it
 //   sleeps (or a watch wait moves the clock), pumps messages or starts a
 //   program (say, another "process" that registers itself or deletes its
-//   swap file), before each file operation, and after each Stat (to change
-//   what it tells).
+//   swap file), before each file operation (told its kind and its path,
+//   so that a test acts at "the reader's look at the swap file" without a
+//   platform of its own), and after each Stat (to change what it tells).
 #ifndef ZEL_TESTING_TEST_PLATFORM_H_
 #define ZEL_TESTING_TEST_PLATFORM_H_
 
@@ -74,6 +75,14 @@ enum class PlatformOp {
   kShowWarning,
   kCount_,
 };
+
+// Whether `op` acts on the disk: a look at a file or folder, a read, a write,
+// a move, a removal or a sync. Only these count as the process's file
+// operations (file_operations(), FailFileOperation, DieAtFileOperation) and
+// reach on_file_operation. The command text, the program's path, the
+// environment, process starts, file watches, sleeps, waits, message pumps
+// and warnings touch no file.
+bool IsFileOperation(PlatformOp op);
 
 // Thrown by TestPlatform::EndProcess so that a test can watch a run end.
 struct ProcessEnded {
@@ -154,8 +163,10 @@ class TestPlatform : public Platform {
 
   std::function<void()> on_sleep;  // after the clock moved (a sleep, a step of a watch wait)
   // Before each file operation, with its number (counted from 1 since the
-  // last ResetCalls) and kind: a test can act there as another process.
-  std::function<void(int, PlatformOp)> on_file_operation;
+  // last ResetCalls), its kind and the path it acts on (for a move, the file
+  // moved; for a read or write of an UpdateFile, the file opened): a test
+  // can act there as another process, or note what the code under test did.
+  std::function<void(int, PlatformOp, const std::string&)> on_file_operation;
   // After each Stat that found the file, with what it tells: a test can
   // change it (say, hold the modified time still, as a file system whose
   // clock ticks coarsely does between two writes).
@@ -199,8 +210,9 @@ class TestPlatform : public Platform {
   void PumpMessages() override;
   void ShowWarning(const std::string& text, const std::string& title) override;
 
-  // Counts the call and tells whether it is to fail.
-  bool ShouldFail(PlatformOp op);
+  // Counts the call of `op` on `path` ("" for what acts on no file) and
+  // tells whether it is to fail.
+  bool ShouldFail(PlatformOp op, const std::string& path = "");
   // After a change to the files (for the durability model).
   void Changed();
 

@@ -2,8 +2,9 @@
 // pipe: nothing in a databank is lost, nothing is cut, no run hangs.
 //
 // Kills and stops land at chosen system calls through strace's fault
-// injection. After each, what the cluster sees is checked through stores in
-// this process whose fake clocks run through the lock's time-out at once.
+// injection. After each, what the cluster sees is checked, and the next
+// writer writes, through processes of ours run in this one (OurProcess),
+// whose fake clocks run through the lock's time-out at once.
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -24,6 +25,7 @@
 #include "databank/bank_listing.h"
 #include "databank/store.h"
 #include "testing/cluster_sandbox.h"
+#include "testing/our_process.h"
 #include "testing/processes.h"
 #include "testing/small_disk.h"
 #include "testing/test_platform.h"
@@ -43,16 +45,6 @@ std::map<std::string, std::string> InitialEntries() {
   entries["k"] = "ab";
   return entries;
 }
-
-// A store of another process, with a clock of its own that runs while it
-// waits.
-struct Observer {
-  explicit Observer(const TempPrefix& drive) : platform(drive) {
-    platform.SetProgramPath("C:\\Cluster\\Observer.exe");
-  }
-  TestPlatform platform;
-  DatabankStore store{platform};
-};
 
 class DatabankDurabilityTest : public ::testing::Test {
  protected:
@@ -95,7 +87,7 @@ class DatabankDurabilityTest : public ::testing::Test {
   // Every entry answers as it was, `key` its old value or `new_value`.
   void ExpectEveryEntry(const std::string& key, const std::string& new_value,
                         const std::string& context) {
-    Observer reader{cluster};
+    OurProcess reader{cluster};
     for (const auto& [k, value] : InitialEntries()) {
       std::string answer = reader.store.Query(kBank, k);
       if (k == key) {
@@ -147,10 +139,10 @@ TEST_F(DatabankDurabilityTest, ARewriteKilledAtAnyFileSystemCallLosesNothing) {
                     kBoundSeconds);
     if (status != 0) ++kills;
     ExpectEveryEntry("k", value, context + ", read at once");
-    Observer next{cluster};
+    OurProcess next{cluster};
     next.store.Set(kBank, "next", "writer");
     ExpectEveryEntry("k", value, context + ", after the next writer");
-    Observer reader{cluster};
+    OurProcess reader{cluster};
     EXPECT_EQ(reader.store.Query(kBank, "next"), "writer") << context;
     EXPECT_FALSE(cluster.Exists(kSwap)) << context;
     // Nothing left beside the databanks but the tool (and its log).
@@ -204,7 +196,7 @@ TEST_F(DatabankDurabilityTest, RandomKillsOfLargeRewritesLoseNothing) {
     if (status != 0) ++kills;
     // What a reader sees at once, then after the next writer.
     for (int pass = 0; pass < 2; ++pass) {
-      Observer observer{cluster};
+      OurProcess observer{cluster};
       if (pass == 1) observer.store.Set(kBank, "next", "writer");
       BankListing listing = ListDatabank(observer.platform, observer.store, kBank);
       std::map<std::string, std::string> seen(listing.entries.begin(), listing.entries.end());
@@ -280,11 +272,12 @@ TEST_F(DatabankDurabilityTest, ARewriteStoppedPastTheTimeOutLosesNothing) {
           return StoppedAtCall(tool, c.number);
         },
         kBoundSeconds));
-    // Another writer waits out the time-out, clears the stale lock without
-    // losing what it holds, and writes.
-    EXPECT_EQ(RunTool({"set", kBank, "other", "writer"}), 0);
+    // Another writer waits out the time-out (on its fake clock: at once),
+    // clears the stale lock without losing what it holds, and writes.
+    OurProcess other{cluster};
+    other.store.Set(kBank, "other", "writer");
     ExpectEveryEntry("k", value, "while stopped");
-    Observer reader{cluster};
+    OurProcess reader{cluster};
     EXPECT_EQ(reader.store.Query(kBank, "other"), "writer");
     EXPECT_NE(cluster.ReadFile(kLog).find(c.recovery), std::string::npos) << cluster.ReadFile(kLog);
 
@@ -294,30 +287,36 @@ TEST_F(DatabankDurabilityTest, ARewriteStoppedPastTheTimeOutLosesNothing) {
     int status = WaitForExit(tracer, kBoundSeconds);
     EXPECT_TRUE(status == 0 || status == 1) << status;
     ExpectEveryEntry("k", value, "after it went on");
-    Observer later{cluster};
+    OurProcess later{cluster};
     EXPECT_EQ(later.store.Query(kBank, "other"), "writer");
     EXPECT_FALSE(cluster.Exists(kSwap));
   }
 }
 
 TEST_F(DatabankDurabilityTest, AnInterruptedWriteIsFinishedFirst) {
-  // The tool waits for a lock that nobody releases; Ctrl-C or SIGTERM then
-  // does not leave the write half done: the tool clears the stale lock when
-  // its time-out is up, writes, and only then ends.
+  // The tool waits for a lock that another writer holds; Ctrl-C or SIGTERM
+  // then does not leave the write undone: the tool takes the request, goes
+  // on waiting, writes once the lock is let go, and only then ends.
   Reset();
   cluster.WriteFile(kSwap, "");
-  const std::string stderr_path = cluster.prefix() + "/tool.stderr";
-  pid_t tool = StartProgram(
-      cluster, ToolArgs({"set", kBank, "k", "a value much longer than the room"}), {}, stderr_path);
+  const std::string value = "a value much longer than the room";
+  pid_t tool = StartProgram(cluster, ToolArgs({"set", kBank, "k", value}), {}, StderrPath());
   ASSERT_GT(tool, 0);
   // In the wait, its close handler set: pausing between its looks at the lock.
   ASSERT_TRUE(WaitUntil([&] { return Catches(tool, SIGTERM) && Asleep(tool); }, kBoundSeconds));
   kill(tool, SIGTERM);
+  // It has taken the request (the signal is no longer pending) and pauses
+  // again: the request did not end the wait.
+  ASSERT_TRUE(
+      WaitUntil([&] { return Ended(tool) || (!SignalPending(tool, SIGTERM) && Asleep(tool)); },
+                kBoundSeconds));
+  ASSERT_FALSE(Ended(tool)) << "the close request ended the wait: " << ToolStderr();
+  cluster.Remove(kSwap);  // the other writer lets go
   EXPECT_EQ(WaitForExit(tool, kBoundSeconds), 0);
-  Observer reader{cluster};
-  EXPECT_EQ(reader.store.Query(kBank, "k"), "a value much longer than the room");
-  ExpectEveryEntry("k", "a value much longer than the room", "after the interrupted write");
-  EXPECT_EQ(ReadHostFile(stderr_path), "zel-bank: interrupted; the command was finished first.\n");
+  OurProcess reader{cluster};
+  EXPECT_EQ(reader.store.Query(kBank, "k"), value);
+  ExpectEveryEntry("k", value, "after the interrupted write");
+  EXPECT_EQ(ToolStderr(), "zel-bank: interrupted; the command was finished first.\n");
   EXPECT_FALSE(cluster.Exists(kSwap));
 }
 
@@ -374,7 +373,7 @@ TEST_F(DatabankDurabilityTest, ARewriteKeepsTheDatabanksNameLinkAndPermissions) 
   ASSERT_EQ(lstat(host.c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_EQ(st.st_mode & 07777, 0640u);
-  Observer reader{cluster};
+  OurProcess reader{cluster};
   EXPECT_EQ(reader.store.Query(kBank, "k"), value);
   EXPECT_EQ(reader.store.Query(kBank, "entry 1"), value);
   EXPECT_EQ(reader.store.Query(kBank, "entry 2"), InitialEntries()["entry 2"]);

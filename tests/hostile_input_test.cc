@@ -75,8 +75,7 @@ TEST_F(HostileInputTest, KestaForwardsACommandTextWholeOrNotAtAll) {
        {"zel://\xC3\xA9\xE2\x82\xAC\xC5\xB8"},
        0,
        "DO \xE9\x80\x9F"},
-      {"a forged line", {"zel://open x\r\nSET SOURCE = 10.9.9.9"}, 2, ""},
-      {"a lone CR", {"zel://a\rb"}, 2, ""},
+      // (Line breaks: relay_e2e_test's refusal, with its message and log.)
       {"a character outside Windows-1252", {"zel://delete \xE2\x98\x83"}, 2, ""},
       {"bytes that are no UTF-8", {"zel://delete \xFF"}, 2, ""},
       {"100 KB in one argument", {"zel://" + hundred_kb}, 0, "DO " + hundred_kb},

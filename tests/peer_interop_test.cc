@@ -23,6 +23,7 @@
 #include "databank/owner_marks.h"
 #include "databank/store.h"
 #include "testing/cluster_sandbox.h"
+#include "testing/our_process.h"
 #include "testing/peer_process.h"
 #include "testing/processes.h"
 #include "testing/test_platform.h"
@@ -43,16 +44,6 @@ Entries ManyEntries(int count) {
   for (int i = 0; i < count; ++i) entries["e" + std::to_string(i)] = "value " + std::to_string(i);
   return entries;
 }
-
-// A store of another process of ours, with a clock of its own that runs
-// while it waits.
-struct OurProcess {
-  explicit OurProcess(const TempPrefix& drive) : platform(drive) {
-    platform.SetProgramPath("C:\\Cluster\\Ours.exe");
-  }
-  TestPlatform platform;
-  DatabankStore store{platform};
-};
 
 class PeerInteropTest : public ::testing::Test {
  protected:

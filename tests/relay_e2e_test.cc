@@ -71,6 +71,23 @@ class RelayEndToEndTest : public ::testing::Test {
     }
   }
 
+  // Kesta run with "ZELC PO Input" naming `po_input`, which cannot take the
+  // entry: the run fails and says why, its log says what the append met
+  // (`log_line`), and it still unregisters.
+  void ExpectTheEntryRefused(const std::string& po_input, const std::string& log_line) {
+    cluster.WriteDatabank(kFileLoc, {{"Temporary path", kTempFolder},
+                                     {"STATUS", kStatusDatabank},
+                                     {"ZELC PO Input", po_input}});
+    cluster.Remove("C:\\Cluster\\Database_IO.log");
+    EXPECT_EQ(RunKesta({"zel://open x"}), 1);
+    EXPECT_EQ(KestaStderr(),
+              "Kesta: command not forwarded, it could not be written whole to ZELC's PO input "
+              "(Database_IO.log says why): open x\n");
+    const std::string log = cluster.ReadFile("C:\\Cluster\\Database_IO.log");
+    EXPECT_NE(log.find(log_line), std::string::npos) << log;
+    EXPECT_EQ(Status("Kesta running"), "No");
+  }
+
   static std::vector<std::string> Forwarded(const std::string& command) {
     return {std::string("SET SOURCE = ") + kLocalId, command};
   }
@@ -160,16 +177,29 @@ TEST_F(RelayEndToEndTest, NoClusterWhereWineprefixPointsFailsTheRunAndSaysWhy) {
   EXPECT_EQ(KestaStderr(), "Kesta: command not forwarded, there is no C:\\FileLoc: open x\n");
 }
 
-TEST_F(RelayEndToEndTest, LineBreakInTheCommandIsRefusedAndLogged) {
-  EXPECT_EQ(RunKesta({"zel://open x\r\nSENDTO [10.9.9.9] format c:"}), 2);  // refused
-  EXPECT_FALSE(cluster.Exists(kPoInput));
-  const std::string reason =
-      "Kesta: command not forwarded, it contains a line break: "
-      "open x<CR><LF>SENDTO [10.9.9.9] format c:";
-  EXPECT_EQ(KestaStderr(), reason + "\n");
-  EXPECT_NE(cluster.ReadFile("C:\\Cluster\\Database_IO.log").find("| " + reason + "\r\n"),
-            std::string::npos);
-  EXPECT_EQ(Status("Kesta running"), "No");
+TEST_F(RelayEndToEndTest, ALineBreakInTheCommandIsRefusedAndLogged) {
+  struct Case {
+    const char* text;
+    const char* quoted;  // as the refusal shows it
+  };
+  const Case cases[] = {
+      {"zel://open x\r\nSENDTO [10.9.9.9] format c:", "open x<CR><LF>SENDTO [10.9.9.9] format c:"},
+      {"zel://open x\r\nSET SOURCE = 10.9.9.9", "open x<CR><LF>SET SOURCE = 10.9.9.9"},
+      {"zel://a\nSENDTO [10.9.9.9] b", "a<LF>SENDTO [10.9.9.9] b"},
+      {"zel://a\rb", "a<CR>b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.quoted);
+    cluster.Remove("C:\\Cluster\\Database_IO.log");
+    EXPECT_EQ(RunKesta({c.text}), 2);  // refused
+    EXPECT_FALSE(cluster.Exists(kPoInput));
+    const std::string reason =
+        std::string("Kesta: command not forwarded, it contains a line break: ") + c.quoted;
+    EXPECT_EQ(KestaStderr(), reason + "\n");
+    EXPECT_NE(cluster.ReadFile("C:\\Cluster\\Database_IO.log").find("| " + reason + "\r\n"),
+              std::string::npos);
+    EXPECT_EQ(Status("Kesta running"), "No");
+  }
 }
 
 TEST_F(RelayEndToEndTest, ThePolicyOfFileLocSaysWhichLinksAreForwarded) {
@@ -327,50 +357,36 @@ TEST_F(RelayEndToEndTest, TwentyRelaysAtOnceWriteTwentyWholeEntries) {
   EXPECT_EQ(Status("Kesta running"), "No");
 }
 
-TEST_F(RelayEndToEndTest, APoInputThatCannotTakeTheEntryFailsTheRunAndSaysWhy) {
-  SmallDisk disk(cluster, "C:\\Full", 8);
+TEST_F(RelayEndToEndTest, APoInputThatIsNoFileFailsTheRunAndSaysWhy) {
   struct Case {
     const char* what;
     const char* po_input;
-    const char* log;
   };
   const Case cases[] = {
-      {"a pipe", "C:\\Cluster\\Pipe",
-       "!!! Append to [C:\\Cluster\\Pipe] refused: it is not a file."},
-      {"a folder", "C:\\Cluster\\Folder",
-       "!!! Append to [C:\\Cluster\\Folder] refused: it is not a file."},
-      {"a device", "C:\\Cluster\\COM1",
-       "!!! Append to [C:\\Cluster\\COM1] refused: it is not a file."},
-      {"a full disk", "C:\\Full\\PO.in",
-       "!!! Append to [C:\\Full\\PO.in] failed. The file is as it was."},
+      {"a pipe", "C:\\Cluster\\Pipe"},
+      {"a folder", "C:\\Cluster\\Folder"},
+      {"a device", "C:\\Cluster\\COM1"},
   };
   ASSERT_EQ(mkfifo(cluster.HostPath("C:\\Cluster\\Pipe").c_str(), 0644), 0);
   cluster.MakeFolder("C:\\Cluster\\Folder");
-  // Two pages: the PO input fills one but for 46 bytes, a file the other.
-  const std::string earlier(4050, 'e');
-  if (disk.mounted()) {
-    cluster.WriteFile("C:\\Full\\PO.in", earlier);
-    cluster.WriteFile("C:\\Full\\filler", std::string(4096, 'x'));
-  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (std::string(c.what) == "a full disk" && !disk.mounted()) continue;  // needs root
-    cluster.WriteDatabank(kFileLoc, {{"Temporary path", kTempFolder},
-                                     {"STATUS", kStatusDatabank},
-                                     {"ZELC PO Input", c.po_input}});
-    cluster.Remove("C:\\Cluster\\Database_IO.log");
-    EXPECT_EQ(RunKesta({"zel://open x"}), 1);
-    EXPECT_EQ(KestaStderr(),
-              "Kesta: command not forwarded, it could not be written whole to ZELC's PO input "
-              "(Database_IO.log says why): open x\n");
-    std::string log = cluster.ReadFile("C:\\Cluster\\Database_IO.log");
-    EXPECT_NE(log.find(c.log), std::string::npos) << log;
-    EXPECT_EQ(Status("Kesta running"), "No");
+    ExpectTheEntryRefused(
+        c.po_input, std::string("!!! Append to [") + c.po_input + "] refused: it is not a file.");
   }
   EXPECT_FALSE(cluster.Exists("C:\\Cluster\\COM1"));
-  if (disk.mounted()) {
-    EXPECT_TRUE(cluster.ReadFile("C:\\Full\\PO.in") == earlier) << "the PO input was changed";
-  }
+}
+
+TEST_F(RelayEndToEndTest, AFullDiskFailsTheRunAndLeavesThePoInputAsItWas) {
+  SmallDisk disk(cluster, "C:\\Full", 8);
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a small disk needs root";
+  // Two pages: the PO input fills one but for 46 bytes, a file the other.
+  const std::string earlier(4050, 'e');
+  cluster.WriteFile("C:\\Full\\PO.in", earlier);
+  cluster.WriteFile("C:\\Full\\filler", std::string(4096, 'x'));
+  ExpectTheEntryRefused("C:\\Full\\PO.in",
+                        "!!! Append to [C:\\Full\\PO.in] failed. The file is as it was.");
+  EXPECT_TRUE(cluster.ReadFile("C:\\Full\\PO.in") == earlier) << "the PO input was changed";
 }
 
 // Under Wine "C:\Cluster\NUL" is the null device: no registration could ever

@@ -8,7 +8,12 @@
 # delivering; and dpkg -r removes every file either of them installed.
 #
 #   tests/packaging/deb_test.sh PACKAGE.deb NEWER.deb
+#
+# Exit status 0 when it passed, 1 when it failed, 77 when it was skipped: it
+# needs root, and it leaves a machine that has the package installed
+# already alone.
 set -euo pipefail
+source "$(dirname "$0")/machine_checks.sh"
 deb=$(realpath "$1")
 newer=$(realpath "$2")
 package=$(dpkg-deb -f "$deb" Package)
@@ -23,10 +28,8 @@ expect_eq() {  # expect_eq WHAT ACTUAL EXPECTED
   [ "$2" = "$3" ] || fail "$1: got [$2], expected [$3]"
 }
 
-if [ "$(id -u)" -ne 0 ]; then
-  echo "SKIP [deb] installing a package needs root" >&2
-  exit 0
-fi
+need_root deb
+leave_installed_copy_alone deb "$package"
 dpkg --compare-versions "$newer_version" gt "$version" ||
   { echo "FAIL [deb] $newer_version is not newer than $version" >&2 && exit 1; }
 
@@ -52,7 +55,6 @@ printf '%s\n' "$report" | grep -v '^running with root privileges' || true
 [ "$lintian_status" -eq 0 ] || fail "lintian reports errors"
 
 echo "== dpkg -i"
-dpkg -r "$package" >/dev/null 2>&1 || true
 dpkg -i "${keep_docs[@]}" "$deb" >/dev/null
 mapfile -t files < <(package_files "$deb")
 for file in "${files[@]}"; do

@@ -8,21 +8,20 @@
 #
 #   tests/packaging/firefox_test.sh PACKAGE.deb     (as root: it installs the package)
 #
-# Exit status 0 when it passed, 1 when it failed, 77 when it was skipped
-# because Firefox ESR is not installed and cannot be (no root, no network).
+# Exit status 0 when it passed, 1 when it failed, 77 when it was skipped:
+# Firefox ESR is not installed and cannot be (no root, no network), or the
+# package is installed on the machine already (the test would remove it).
 set -euo pipefail
+source "$(dirname "$0")/machine_checks.sh"
 root=$(cd "$(dirname "$0")/../.." && pwd)
 deb=$(realpath "$1")
 package=$(dpkg-deb -f "$deb" Package)
 
-skip() {
-  echo "SKIP [firefox] $*" >&2
-  exit 77
-}
-[ "$(id -u)" -eq 0 ] || skip "installing the package and the browser needs root"
+need_root firefox
+leave_installed_copy_alone firefox "$package"
 if ! command -v firefox-esr >/dev/null; then
   "$root/scripts/install-deps.sh" firefox-esr >/dev/null 2>&1 ||
-    skip "firefox-esr is not installed and apt-get could not install it"
+    skip firefox "firefox-esr is not installed and apt-get could not install it"
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zel-firefox-test.XXXXXX")
