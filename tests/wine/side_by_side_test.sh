@@ -128,6 +128,6 @@ odd_name 'LPT1.log'               outside  2      ''
 odd_name 'C:\Cluster\con'         outside  2      ''
 odd_name 'C:\Cluster\con\.'       outside  2      ''
 odd_name 'AUX .txt'               outside  2      ''
-odd_name 'C:STATUS'               cluster  0      'Cluster/STATUS'
-odd_name 'C:STATUS'               outside  0      'STATUS'
+odd_name 'C:STATUS'               cluster  2      ''
+odd_name 'C:STATUS'               outside  2      ''
 finish
