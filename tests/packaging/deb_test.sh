@@ -8,6 +8,9 @@
 # delivering; and dpkg -r removes every file either of them installed.
 #
 #   tests/packaging/deb_test.sh PACKAGE.deb NEWER.deb
+#
+# Exit status 0 when it passed, 1 when it failed, 77 when it was skipped
+# because it does not run as root.
 set -euo pipefail
 deb=$(realpath "$1")
 newer=$(realpath "$2")
@@ -25,7 +28,7 @@ expect_eq() {  # expect_eq WHAT ACTUAL EXPECTED
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "SKIP [deb] installing a package needs root" >&2
-  exit 0
+  exit 77
 fi
 dpkg --compare-versions "$newer_version" gt "$version" ||
   { echo "FAIL [deb] $newer_version is not newer than $version" >&2 && exit 1; }
