@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-deps=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev file gzip lintian
+deps=(cmake ninja-build ccache g++ libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev file gzip lintian
   desktop-file-utils xdg-utils man-db)
 [ "${ZEL_SKIP_WINE:-0}" = 1 ] ||
   deps+=(wine wine64 g++-mingw-w64-x86-64-posix googletest xvfb wixl msitools)
