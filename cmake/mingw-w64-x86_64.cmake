@@ -1,9 +1,8 @@
 # Cross build of the Windows programs with Debian's MinGW-w64 compilers
-# (package g++-mingw-w64-x86-64-posix).
+# (package g++-mingw-w64-x86-64-posix); the presets windows and msi-next
+# (CMakePresets.json) use it:
 #
-#   cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
-#   cmake --build build-win -j2
-#   ctest --test-dir build-win      # runs the test programs through Wine
+#   cmake --workflow --preset windows   # configure, build, and test under Wine
 #
 # The programs link the C++ runtime and winpthread statically (see the top
 # CMakeLists.txt), so Kesta.exe and zel-bank.exe need no DLL beside them.
@@ -30,6 +29,6 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # CTest runs the cross-built test programs through Wine, each in a private
 # copy of a booted prefix (tests/wine/run-in-private-prefix.sh), since tests
-# write the cluster's files on drive C:. WINEPREFIX (the prefix copied) and
-# DISPLAY come from the environment of the ctest run.
+# write the cluster's files on drive C:. The prefix copied is the one the
+# fixture "wine_prefix" boots (tests/wine/CMakeLists.txt).
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tests/wine/run-in-private-prefix.sh)

@@ -7,8 +7,6 @@
 // reference model (databank_model.h) says, and no lock may be left.
 //
 // The files are real: a throw-away drive C made once per fuzzing process.
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +19,7 @@
 
 #include "databank/store.h"
 #include "fuzz/databank_model.h"
+#include "fuzz/fuzz_input.h"
 #include "testing/test_platform.h"
 #include "testing/test_prefix.h"
 
@@ -48,7 +47,7 @@ const char* const kKeys[] = {"a",    "A",   " a ",  "b",    "k",   "K", "\xE9",
 const char kValueLetters[] = {'a', 'A', 'b', ' ', '=', 'x', '\xE9', '\xC9', '1', '-'};
 const char* const kEndings[] = {"\r\n", "\n", "\r"};
 
-std::string PickValue(FuzzedDataProvider& in) {
+std::string PickValue(FuzzInput& in) {
   std::string value;
   const size_t length = in.ConsumeIntegralInRange<size_t>(0, 12);
   for (size_t i = 0; i < length; ++i) value += in.PickValueInArray(kValueLetters);
@@ -57,7 +56,7 @@ std::string PickValue(FuzzedDataProvider& in) {
 }
 
 // A databank file as other programs may have left it; nothing: no file.
-std::optional<std::string> PickFile(FuzzedDataProvider& in) {
+std::optional<std::string> PickFile(FuzzInput& in) {
   if (in.ConsumeIntegralInRange<int>(0, 5) == 0) return std::nullopt;
   std::string file;
   const int lines = in.ConsumeIntegralInRange<int>(0, 8);
@@ -113,7 +112,7 @@ class Harness {
     prefix_.WriteFile("C:\\FileLoc", "Temporary path=C:\\Temp\r\n");
   }
 
-  void Run(FuzzedDataProvider& in) {
+  void Run(FuzzInput& in) {
     // Start from a clean folder: a databank made through another spelling
     // has that spelling's letter case on disk.
     for (const char* folder : {"C:\\Cluster", "C:\\Temp"}) {
@@ -252,7 +251,7 @@ class Harness {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Made once per fuzzing process; its drive goes when the process ends.
   static zel::Harness harness;
-  FuzzedDataProvider in(data, size);
+  zel::FuzzInput in(data, size);
   harness.Run(in);
   return 0;
 }

@@ -11,11 +11,11 @@ cd "$(dirname "$0")/.."
 root=$PWD
 url=${1:-zel://open x}
 
-scripts/install-deps.sh cmake make g++
+scripts/install-deps.sh cmake ninja-build g++
 
-echo "== Building kesta and zel-bank (build-demo)"
-cmake -S . -B build-demo -DCMAKE_BUILD_TYPE=Release -DZEL_BUILD_TESTS=OFF >/dev/null
-cmake --build build-demo -j"$(nproc)" --target kesta zel-bank >/dev/null
+echo "== Building kesta and zel-bank (the programs as the Debian package has them: preset deb)"
+cmake --preset deb >/dev/null
+cmake --build --preset deb --target kesta zel-bank >/dev/null
 
 # The demo cluster: a Wine-style prefix whose drive C: is demo/drive_c.
 demo=$root/demo
@@ -39,7 +39,7 @@ crlf >"$demo/drive_c/Cluster/STATUS" <<'END'
 Local ID=192.168.1.10
 END
 cp tests/stand_in_zelc.sh "$demo/drive_c/Cluster/ZELC"
-cp build-demo/zel-bank "$demo/drive_c/Cluster/zel-bank"
+cp build-deb/zel-bank "$demo/drive_c/Cluster/zel-bank"
 "$demo/drive_c/Cluster/ZELC" install  # installed, not running
 
 show() {  # show TITLE HOST_FILE
@@ -52,7 +52,7 @@ show 'C:\Cluster\STATUS (ZELC installed, not running)' "$demo/drive_c/Cluster/ST
 
 echo "== kesta '$url'"
 started=$(date +%s.%N)
-build-demo/kesta "$url"
+build-deb/kesta "$url"
 elapsed=$(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
 echo "   kesta ended after $elapsed s: it started ZELC and waited until ZELC registered"
 

@@ -6,17 +6,18 @@
 # crash-* in the fuzz build folder.
 #
 # Usage: scripts/fuzz.sh [SECONDS]     (default 45)
-# Environment: ZEL_FUZZ_BUILD (default build-fuzz) names the build folder.
+# The build is the preset fuzz (CMakePresets.json), in build-fuzz. Every
+# test run replays the corpus without clang as well (the test
+# databank_fuzz_corpus, label fuzz).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-45}
-build=${ZEL_FUZZ_BUILD:-build-fuzz}
+build=build-fuzz
 
-scripts/install-deps.sh cmake make clang libfuzzer-14-dev
+scripts/install-deps.sh cmake ninja-build clang libfuzzer-14-dev
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZEL_BUILD_TESTS=OFF -DZEL_SANITIZE=ON -DZEL_BUILD_FUZZERS=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target databank_fuzz
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
 
 # The corpus grows while fuzzing: work on a copy, so the checkout stays as it is.
 corpus=$(mktemp -d)

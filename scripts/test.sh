@@ -1,44 +1,80 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: formatting check, the Linux build's
-# tests, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
-# a bounded run of the databank fuzz target (skip with ZEL_SKIP_FUZZ=1),
-# the packages built and tested with the real tools (skip with
-# ZEL_SKIP_PACKAGES=1), and the Windows build's tests under Wine (skip with
-# ZEL_SKIP_WINE=1, which leaves out the Windows installer's test too).
+# The test command: builds everything and runs every test, through the
+# presets of CMakePresets.json, and says at the end how long each part took.
+#   1. formatting (clang-format);
+#   2. release: the Linux build and its tests (labels unit, e2e, durability,
+#      fuzz), and the Debian package's (package, browser);
+#   3. asan: the Linux tests again under AddressSanitizer and
+#      UndefinedBehaviorSanitizer;
+#   4. fuzz: the databank fuzz target for 45 seconds (scripts/fuzz.sh);
+#   5. windows: the Windows build and its tests under Wine (label wine), and
+#      the Windows installer's (package).
+# Each ctest run prints the time its labels took.
+# ZEL_SKIP_PACKAGES=1 leaves out the package and browser tests,
+# ZEL_SKIP_FUZZ=1 the fuzzing, ZEL_SKIP_WINE=1 the Windows build and its
+# tests. Installs the Debian packages it needs when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
 
-scripts/install-deps.sh cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev clang-format xdg-utils \
-  strace
+deps=(cmake ninja-build ccache g++ libgtest-dev libgmock-dev libbenchmark-dev clang-format
+  xdg-utils strace dpkg-dev file gzip)
+[ "${ZEL_SKIP_PACKAGES:-0}" = 1 ] || deps+=(lintian desktop-file-utils man-db)
+[ "${ZEL_SKIP_FUZZ:-0}" = 1 ] || deps+=(clang libfuzzer-14-dev)
+if [ "${ZEL_SKIP_WINE:-0}" != 1 ]; then
+  deps+=(wine wine64 g++-mingw-w64-x86-64-posix googletest xvfb)
+  [ "${ZEL_SKIP_PACKAGES:-0}" = 1 ] || deps+=(wixl msitools)
+fi
 
-echo "== formatting"
+started=$(date +%s)
+stage_started=$started
+stages=()
+# stage NAME: the start of a part; the one before it ends.
+stage() {
+  local now
+  now=$(date +%s)
+  [ ${#stages[@]} -eq 0 ] || stages[-1]+=" $((now - stage_started)) s"
+  stage_started=$now
+  stages+=("$1:")
+  echo "== $1"
+}
+
+stage "Debian packages (apt-get, when missing)"
+scripts/install-deps.sh "${deps[@]}"
+
+stage "formatting"
 mapfile -t sources < <(git ls-files '*.cc' '*.h' 2>/dev/null || find . -name '*.cc' -o -name '*.h')
 clang-format --dry-run --Werror "${sources[@]}"
 
-echo "== Linux build (with the benchmarks, so they keep compiling) and tests"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZEL_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+# ZEL_SKIP_PACKAGES=1: every label but the packages'.
+no_packages=()
+[ "${ZEL_SKIP_PACKAGES:-0}" != 1 ] || no_packages=(-LE 'package|browser')
 
-echo "== sanitizer build and tests"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZEL_SANITIZE=ON >/dev/null
-cmake --build build-asan -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs"
+stage "release: configure and build"
+cmake --preset release >/dev/null
+cmake --build --preset release
+stage "release: tests"
+ctest --preset release "${no_packages[@]}"
+
+stage "asan: configure and build"
+cmake --preset asan >/dev/null
+cmake --build --preset asan
+stage "asan: tests"
+ctest --preset asan
 
 if [ "${ZEL_SKIP_FUZZ:-0}" != 1 ]; then
-  echo "== fuzzing the databank store against its model (bounded)"
+  stage "fuzz: build, and fuzz the databank store against its model"
   bash scripts/fuzz.sh 45
 fi
 
-if [ "${ZEL_SKIP_PACKAGES:-0}" != 1 ]; then
-  echo "== packages and their tests"
-  bash scripts/package-tests.sh
+if [ "${ZEL_SKIP_WINE:-0}" != 1 ]; then
+  stage "windows: configure and build"
+  cmake --preset windows >/dev/null
+  cmake --build --preset windows
+  stage "windows: tests under Wine"
+  ctest --preset windows "${no_packages[@]}"
 fi
 
-if [ "${ZEL_SKIP_WINE:-0}" != 1 ] && [ -f scripts/wine-tests.sh ]; then
-  echo "== Windows build and tests under Wine"
-  bash scripts/wine-tests.sh
-fi
+stage "done"
+echo "== time taken, $(($(date +%s) - started)) s in all:"
+printf '   %s\n' "${stages[@]:0:${#stages[@]}-1}"
 echo "== all tests passed"

@@ -4,7 +4,7 @@ find_program(ZEL_WIXL wixl)
 if(NOT ZEL_WIXL)
   return()
 endif()
-set(ZEL_MSI ${CMAKE_BINARY_DIR}/${ZEL_DEB_PACKAGE}-${ZEL_VERSION}-x64.msi)
+set(ZEL_MSI ${CMAKE_BINARY_DIR}/${ZEL_MSI_FILE})
 add_custom_command(
   OUTPUT ${ZEL_MSI}
   COMMAND ${ZEL_WIXL} -a x64 -D Version=${ZEL_VERSION} -D BinDir=.

@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # Kesta waits for a ZELC that never registers as running; the desktop closes
 # its window (WM_CLOSE): Kesta unregisters and ends, and nothing is forwarded.
-# Needs a display (xvfb-run) for the window, and post_close.exe in
-# ZEL_WIN_TOOLS (built by scripts/wine-tests.sh).
+# Needs a display for the window (run-in-private-prefix.sh gives one), and
+# post_close.exe (tests/wine/post_close.cc) in ZEL_WIN_BIN.
 source "$(dirname "$0")/lib.sh"
-: "${DISPLAY:?needs a display for the window (run under xvfb-run)}"
-: "${ZEL_WIN_TOOLS:?ZEL_WIN_TOOLS must hold post_close.exe}"
+: "${DISPLAY:?needs a display for the window}"
 
 reset_cluster
 # ZELC is installed but its program ends at once without registering.
@@ -17,7 +16,7 @@ kesta=$!
 
 kesta_waits() {
   [ "$(bank_win query 'C:\Cluster\STATUS' 'Kesta running')" = Yes ] &&
-    wine "$ZEL_WIN_TOOLS/post_close.exe" 'ZEL scheme relay v100'
+    wine "$ZEL_WIN_BIN/post_close.exe" 'ZEL scheme relay v100'
 }
 # Registered, retitled and waiting: the close request reaches its window.
 if ! wait_until 30 kesta_waits; then

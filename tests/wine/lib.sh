@@ -1,9 +1,11 @@
 # Shared by the end-to-end tests under Wine (sourced, not run).
 #
 # Environment:
-#   WINEPREFIX     a booted Wine prefix; the tests put the cluster's files on
-#                  its drive C: and clear them first, so one prefix serves all
-#   ZEL_WIN_BIN    folder of the Windows build (Kesta.exe, zel-bank.exe)
+#   WINEPREFIX     a booted Wine prefix (CTest runs each test in a private
+#                  copy: run-in-private-prefix.sh); the tests put the
+#                  cluster's files on its drive C: and clear them first
+#   ZEL_WIN_BIN    folder of the Windows build (Kesta.exe, zel-bank.exe and
+#                  the test programs)
 #   ZEL_LINUX_BIN  folder of the Linux build (zel-bank), for the tests that
 #                  run both builds side by side
 #
