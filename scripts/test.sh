@@ -49,30 +49,27 @@ clang-format --dry-run --Werror "${sources[@]}"
 no_packages=()
 [ "${ZEL_SKIP_PACKAGES:-0}" != 1 ] || no_packages=(-LE 'package|browser')
 
-stage "release: configure and build"
-cmake --preset release >/dev/null
-cmake --build --preset release
-stage "release: tests"
-ctest --preset release "${no_packages[@]}"
+# build_and_test PRESET [CTEST ARGS...]: configures and builds one preset,
+# then runs its tests.
+build_and_test() {
+  local preset=$1
+  shift
+  stage "$preset: configure and build"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset"
+  stage "$preset: tests"
+  ctest --preset "$preset" "$@"
+}
 
-stage "asan: configure and build"
-cmake --preset asan >/dev/null
-cmake --build --preset asan
-stage "asan: tests"
-ctest --preset asan
+build_and_test release "${no_packages[@]}"
+build_and_test asan
 
 if [ "${ZEL_SKIP_FUZZ:-0}" != 1 ]; then
   stage "fuzz: build, and fuzz the databank store against its model"
   bash scripts/fuzz.sh 45
 fi
 
-if [ "${ZEL_SKIP_WINE:-0}" != 1 ]; then
-  stage "windows: configure and build"
-  cmake --preset windows >/dev/null
-  cmake --build --preset windows
-  stage "windows: tests under Wine"
-  ctest --preset windows "${no_packages[@]}"
-fi
+[ "${ZEL_SKIP_WINE:-0}" = 1 ] || build_and_test windows "${no_packages[@]}"
 
 stage "done"
 echo "== time taken, $(($(date +%s) - started)) s in all:"
