@@ -11,8 +11,11 @@
 #    (scripts/relay-vs-floor.py, JSON in hyperfine's export format);
 # 2. the databank benchmarks (bench/databank_bench, Query and Set on 1 KB to
 #    1 MB databanks; JSON);
-# 3. the system calls of one relay run and one floor run (strace -f -c), and
-#    the files each opens (strace -e trace=openat);
+# 3. for one relay run at a 1 KB and at a 30 KB STATUS and one floor run:
+#    the system calls (strace -f -c), the files opened (strace -e
+#    trace=openat), the calls by what they are for
+#    (scripts/relay-breakdown.py) and the user-space instructions
+#    (valgrind --tool=callgrind);
 # 4. docs/bench-relay.png and docs/bench-databank.png, drawn by
 #    scripts/plot-bench.py from the JSON files above (which can be re-run on
 #    saved results), and the tables of the figures it plotted.
@@ -31,7 +34,7 @@ runs=${1:-300}
 results=${2:-build-bench/results}
 sizes=(1 5 10 20 30 40 50)  # STATUS sizes, KB
 
-scripts/install-deps.sh cmake make g++ libgtest-dev libbenchmark-dev strace \
+scripts/install-deps.sh cmake make g++ libgtest-dev libbenchmark-dev strace valgrind \
   python3-matplotlib
 
 echo "== building (Release, build-bench)"
@@ -87,24 +90,45 @@ build-bench/bench/databank_bench --benchmark_min_time=0.2 --benchmark_repetition
   --benchmark_report_aggregates_only=true \
   --benchmark_out="$results/databank.json" --benchmark_out_format=json
 
-# trace NAME DIR COMMAND...: one run under strace, in the prefix DIR; keeps
-# the system call table and the files opened (prefix shown as $WINEPREFIX).
+# next_second: waits for the clock's next second, so that the run after it
+# is the first of its second and writes all it writes in a run (the running
+# flag, the login time, the running flag again).
+next_second() {
+  sleep "$(awk -v ms="$(date +%3N)" 'BEGIN { printf "%.3f", (1000 - ms) / 1000 }')"
+}
+
+# trace NAME DIR COMMAND...: runs under strace in the prefix DIR, each the
+# first of its second: keeps the system call table, the files opened
+# (prefix shown as $WINEPREFIX) and the whole trace, which
+# scripts/relay-breakdown.py sorts by what each call is for.
 trace() {
   local name=$1 dir=$2
   shift 2
+  next_second
   WINEPREFIX=$dir strace -f -c -o "$results/strace-$name.txt" "$@" >/dev/null 2>&1
+  next_second
   WINEPREFIX=$dir strace -f -e trace=openat,open -o "$work/openat.txt" "$@" >/dev/null 2>&1
   sed "s|$dir|\$WINEPREFIX|g; s|$PWD|.|g" "$work/openat.txt" >"$results/openat-$name.txt"
-  awk -v n="$name" '$NF == "total" { t = $4 } $NF == "openat" { o = $4 } $NF == "read" { r = $4 }
-    END { printf "%s: %d system calls, %d openat, %d read\n", n, t, o, r }' \
+  next_second
+  WINEPREFIX=$dir strace -o "$results/trace-$name.txt" "$@" >/dev/null 2>&1
+  next_second
+  local instructions
+  instructions=$(WINEPREFIX=$dir valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 \
+    >/dev/null | awk '/refs:/ { gsub(",", "", $NF); print $NF }')
+  awk -v n="$name" -v i="$instructions" \
+    '$NF == "total" { t = $4 } $NF == "openat" { o = $4 } $NF == "read" { r = $4 }
+    END { printf "%s: %d system calls, %d openat, %d read, %.2f million instructions\n", n, t, o, r, i / 1e6 }' \
     "$results/strace-$name.txt"
 }
 echo "== system calls of one run (strace -f -c) and files opened"
 {
   trace relay-1KB "$work/status-1KB" "$work/status-1KB/drive_c/Cluster/Kesta" 'zel://open x'
-  trace relay-50KB "$work/status-50KB" "$work/status-50KB/drive_c/Cluster/Kesta" 'zel://open x'
+  trace relay-30KB "$work/status-30KB" "$work/status-30KB/drive_c/Cluster/Kesta" 'zel://open x'
   trace floor "$work/status-1KB" "$floor" "$work/status-1KB/drive_c/Cluster/floor.in"
 } | tee "$results/strace-summary.txt"
+echo "== the same runs' system calls by what they are for"
+/usr/bin/python3 scripts/relay-breakdown.py "$results"/trace-relay-1KB.txt \
+  "$results"/trace-relay-30KB.txt "$results"/trace-floor.txt | tee "$results/breakdown.txt"
 
 echo "== machine"
 {
