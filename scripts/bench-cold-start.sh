@@ -23,14 +23,15 @@ other_exe=${3:-}
 skip_wine=${ZEL_SKIP_WINE:-0}
 
 if [ "$skip_wine" != 1 ] && [ -z "${ZEL_COLD_START_DISPLAY:-}" ]; then
-  scripts/install-deps.sh cmake make ninja-build g++ libgtest-dev libgmock-dev wine wine64 \
-    g++-mingw-w64-x86-64-posix googletest xvfb xauth
+  scripts/install-deps.sh cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev wine \
+    wine64 g++-mingw-w64-x86-64-posix googletest xvfb xauth
   exec env ZEL_COLD_START_DISPLAY=1 xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
 fi
-[ "$skip_wine" = 1 ] && scripts/install-deps.sh cmake make g++ libgtest-dev
+[ "$skip_wine" = 1 ] && scripts/install-deps.sh cmake ninja-build g++ libgtest-dev libgmock-dev \
+  libbenchmark-dev
 
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-bench -j2 --target kesta prompt_stand_in >/dev/null
+cmake --preset bench >/dev/null
+cmake --build --preset bench --target kesta prompt_stand_in >/dev/null
 if [ "$skip_wine" != 1 ]; then
   # The Windows build of the test command (preset windows, build-win).
   cmake --preset windows >/dev/null

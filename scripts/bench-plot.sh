@@ -20,7 +20,7 @@
 #    scripts/plot-bench.py from the JSON files above (which can be re-run on
 #    saved results), and the tables of the figures it plotted.
 #
-# Everything is built in `build-bench` (Release); the results stay in
+# Everything is built in `build-bench` (preset bench, Release); the results stay in
 # RESULTS_DIR. A run takes about a minute on an idle 2-core machine, longer
 # on a busy one.
 #
@@ -34,12 +34,12 @@ runs=${1:-300}
 results=${2:-build-bench/results}
 sizes=(1 5 10 20 30 40 50)  # STATUS sizes, KB
 
-scripts/install-deps.sh cmake make g++ libgtest-dev libbenchmark-dev strace valgrind \
+scripts/install-deps.sh cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev strace valgrind \
   python3-matplotlib
 
-echo "== building (Release, build-bench)"
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZEL_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build build-bench -j"$(nproc)" --target kesta po_append_floor databank_bench >/dev/null
+echo "== building (preset bench: Release, build-bench)"
+cmake --preset bench >/dev/null
+cmake --build --preset bench --target kesta po_append_floor databank_bench >/dev/null
 
 rm -rf "$results"
 mkdir -p "$results"

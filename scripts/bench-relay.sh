@@ -16,10 +16,10 @@ cd "$(dirname "$0")/.."
 runs=${1:-500}
 other=${2:-}
 
-scripts/install-deps.sh cmake make g++ libgtest-dev hyperfine
+scripts/install-deps.sh cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev hyperfine
 
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-bench -j"$(nproc)" --target kesta po_append_floor >/dev/null
+cmake --preset bench >/dev/null
+cmake --build --preset bench --target kesta po_append_floor >/dev/null
 
 # A cluster on a temporary Wine-style prefix, ZELC registered as running.
 prefix=$(mktemp -d)
