@@ -6,6 +6,7 @@
 // a value that is not in the file.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <map>
 #include <string>
@@ -21,13 +22,16 @@ namespace {
 constexpr char kBank[] = "C:\\Cluster\\STATUS";
 constexpr char kSwap[] = "C:\\Temp\\DSP.Cluster.STATUS.TMP";
 constexpr char kInitial[] = "foreign line\r\na=1\r\nk=abcdef\r\nb=2\r\ne=   \r\n";
+// Long enough for a dozen looks at the lock, each a place where a file
+// operation can fail; every look is the same, so more would only repeat them.
+constexpr int kForeignLockMs = 100;
 
 struct Scenario {
   const char* what;
   std::function<void(DatabankStore&)> act;
   const char* key;        // the entry the act may change ...
   const char* new_value;  // ... and what it may change it to
-  bool foreign_lock;      // another writer holds the lock for the first 2 s
+  bool foreign_lock;      // another writer holds the lock for kForeignLockMs
 };
 
 const Scenario kScenarios[] = {
@@ -58,14 +62,18 @@ std::map<std::string, std::string> InitialValues() {
   return {{"a", "1"}, {"b", "2"}, {"k", "abcdef"}, {"e", ""}, {"new", ""}};
 }
 
-class FaultSweepTest : public ::testing::Test {
+// One test per scenario, so that a sharded run spreads the sweeps.
+class FaultSweepTest : public ::testing::TestWithParam<Scenario> {
  protected:
   FaultSweepTest() { sandbox_.Write("C:\\FileLoc", "Temporary path=C:\\Temp\r\n"); }
 
   void Reset(const Scenario& scenario) {
     sandbox_.Remove(kSwap);
     sandbox_.Write(kBank, kInitial);
-    if (scenario.foreign_lock) sandbox_.Write(kSwap, "");
+    if (scenario.foreign_lock) {
+      sandbox_.Write(kSwap, "");
+      EXPECT_TRUE(sandbox_.platform().Stat(kSwap, &foreign_lock_));
+    }
   }
 
   // Has `process`'s store do its set-up and read the entries, so that its
@@ -84,9 +92,16 @@ class FaultSweepTest : public ::testing::Test {
     OurProcess process(sandbox_);
     ReadEveryEntry(process);
     bool foreign_lock_there = scenario.foreign_lock;
+    // The other writer's lock is still its file: not removed, nor replaced
+    // by ours.
+    auto expect_foreign_lock = [&](const char* when) {
+      FileInfo now;
+      EXPECT_TRUE(sandbox_.platform().Stat(kSwap, &now) && now.id == foreign_lock_.id)
+          << context << ": another writer's lock was deleted " << when;
+    };
     process.platform.on_sleep = [&] {
-      if (!foreign_lock_there || process.platform.slept_ms() < 2000) return;
-      EXPECT_TRUE(sandbox_.Exists(kSwap)) << context << ": another writer's lock was deleted";
+      if (!foreign_lock_there || process.platform.slept_ms() < kForeignLockMs) return;
+      expect_foreign_lock("while its holder held it");
       sandbox_.Remove(kSwap);
       foreign_lock_there = false;
     };
@@ -96,6 +111,9 @@ class FaultSweepTest : public ::testing::Test {
     };
     process.platform.FailFileOperation(n);
     scenario.act(process.store);
+    // A write that ended before the other writer was done (it gave up) left
+    // that writer's lock alone.
+    if (foreign_lock_there) expect_foreign_lock("before its holder was done");
     process.platform.FailFileOperation(0);
     process.platform.on_file_operation = nullptr;
     const std::string where =
@@ -128,18 +146,27 @@ class FaultSweepTest : public ::testing::Test {
   }
 
   BankSandbox sandbox_;
+  FileInfo foreign_lock_;  // the other writer's lock, as it was made
 };
 
-TEST_F(FaultSweepTest, AnyOneFailingFileOperationLosesNothing) {
-  for (const Scenario& scenario : kScenarios) {
-    const int operations = Run(scenario, 0, scenario.what);
-    ASSERT_GT(operations, 2) << scenario.what;
-    for (int n = 1; n <= operations; ++n) {
-      Run(scenario, n,
-          std::string(scenario.what) + ", file operation " + std::to_string(n) + " failing");
-    }
+TEST_P(FaultSweepTest, AnyOneFailingFileOperationLosesNothing) {
+  const Scenario& scenario = GetParam();
+  const int operations = Run(scenario, 0, scenario.what);
+  ASSERT_GT(operations, 2) << scenario.what;
+  for (int n = 1; n <= operations; ++n) {
+    Run(scenario, n,
+        std::string(scenario.what) + ", file operation " + std::to_string(n) + " failing");
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Writes, FaultSweepTest, ::testing::ValuesIn(kScenarios),
+                         [](const ::testing::TestParamInfo<Scenario>& info) {
+                           std::string name;
+                           for (const char* c = info.param.what; *c != '\0'; ++c) {
+                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                           }
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace zel
