@@ -87,6 +87,18 @@ class InterruptedWriteTest : public ::testing::Test {
     }
   }
 
+  // What a dead writer leaves: every entry as ExpectEveryEntry says, for a
+  // reader at once and for one after the next writer, whose value is there.
+  void ExpectEveryEntryBeforeAndAfterTheNextWriter(const Write& write, const std::string& context) {
+    OurProcess reader(sandbox_);
+    ExpectEveryEntry(reader.store, write, context + ", read at once");
+    OurProcess next_writer(sandbox_);
+    next_writer.store.Set(kBank, "next", "writer");
+    OurProcess later_reader(sandbox_);
+    ExpectEveryEntry(later_reader.store, write, context + ", read after the next writer");
+    EXPECT_EQ(later_reader.store.Query(kBank, "next"), "writer") << context;
+  }
+
   // Replays each write once per file operation n = 1, 2, ... until it runs
   // to its end before its nth: `interrupt` makes the writer stop at its nth
   // file operation, and `check` looks at what is left after each stop.
@@ -126,14 +138,9 @@ TEST_F(InterruptedWriteTest, AWriterKilledAtAnyFileOperationLosesNothing) {
         writer.platform.DieAtFileOperation(n);
       },
       [&](const Write& write, const std::string& context) {
+        ExpectEveryEntryBeforeAndAfterTheNextWriter(write, context);
         OurProcess reader(sandbox_);
-        ExpectEveryEntry(reader.store, write, context + ", read at once");
-        OurProcess next_writer(sandbox_);
-        next_writer.store.Set(kBank, "next", "writer");
-        OurProcess later_reader(sandbox_);
-        ExpectEveryEntry(later_reader.store, write, context + ", read after the next writer");
-        EXPECT_EQ(later_reader.store.Query(kBank, "next"), "writer") << context;
-        EXPECT_EQ(later_reader.store.Query(kBank, "foreign line"), "") << context;
+        EXPECT_EQ(reader.store.Query(kBank, "foreign line"), "") << context;
       });
 }
 
@@ -173,13 +180,7 @@ TEST_F(InterruptedWriteTest, APowerCutAtAnyFileOperationLosesNoDatabank) {
         },
         [&](const Write& write, const std::string& context) {
           cut_writer->platform.CutPower(mode);
-          OurProcess reader(sandbox_);
-          ExpectEveryEntry(reader.store, write, context + ", read at once");
-          OurProcess next_writer(sandbox_);
-          next_writer.store.Set(kBank, "next", "writer");
-          OurProcess later_reader(sandbox_);
-          ExpectEveryEntry(later_reader.store, write, context + ", read after the next writer");
-          EXPECT_EQ(later_reader.store.Query(kBank, "next"), "writer") << context;
+          ExpectEveryEntryBeforeAndAfterTheNextWriter(write, context);
         });
   }
 }

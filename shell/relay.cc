@@ -12,6 +12,23 @@
 namespace zel {
 namespace {
 
+// Why a decoded text is refused; nullptr when it is not.
+const char* DecodingRefusal(UrlDecoding decoding) {
+  switch (decoding) {
+    case UrlDecoding::kDecoded:
+      return nullptr;
+    case UrlDecoding::kNotUtf8:
+      return "decoded, it is no UTF-8 text";
+    case UrlDecoding::kOutsideCodePage:
+      return "decoded, it holds characters outside the code page";
+    case UrlDecoding::kLineBreak:
+      return "decoded, it contains a line break";
+    case UrlDecoding::kNul:
+      return "decoded, it contains a NUL character";
+  }
+  return nullptr;
+}
+
 // The "Author" detail of the relay's registration.
 constexpr char kAuthorCredit[] = "Kesta, written by the ZEL cluster developers";
 
@@ -104,21 +121,9 @@ bool Relay::Admit(std::string* text) {
     return false;
   }
   if (DecodingOn(store_.Query(kFileLocationDatabank, kDecodeUrlsKey))) {
-    switch (DecodeUrlText(as_given, text)) {
-      case UrlDecoding::kDecoded:
-        break;
-      case UrlDecoding::kNotUtf8:
-        Decide(kExitRefused, "decoded, it is no UTF-8 text", as_given);
-        return false;
-      case UrlDecoding::kOutsideCodePage:
-        Decide(kExitRefused, "decoded, it holds characters outside the code page", as_given);
-        return false;
-      case UrlDecoding::kLineBreak:
-        Decide(kExitRefused, "decoded, it contains a line break", as_given);
-        return false;
-      case UrlDecoding::kNul:
-        Decide(kExitRefused, "decoded, it contains a NUL character", as_given);
-        return false;
+    if (const char* reason = DecodingRefusal(DecodeUrlText(as_given, text))) {
+      Decide(kExitRefused, reason, as_given);
+      return false;
     }
   }
   std::string word;

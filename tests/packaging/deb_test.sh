@@ -14,6 +14,7 @@
 # already alone.
 set -euo pipefail
 source "$(dirname "$0")/machine_checks.sh"
+source "$(dirname "$0")/test_cluster.sh"
 deb=$(realpath "$1")
 newer=$(realpath "$2")
 package=$(dpkg-deb -f "$deb" Package)
@@ -70,12 +71,7 @@ desktop-file-validate /usr/share/applications/kesta.desktop || fail "desktop ent
 # A test cluster on drive C: of a Wine-style prefix; ZELC is not installed, so
 # kesta forwards at once.
 prefix=$work/prefix
-mkdir -p "$prefix/drive_c/Cluster" "$prefix/drive_c/Temp" "$prefix/dosdevices"
-ln -s ../drive_c "$prefix/dosdevices/c:"
-printf 'Temporary path=C:\\Temp\r\nSTATUS=C:\\Cluster\\STATUS\r\nZELC PO Input=C:\\Cluster\\PO.in\r\n' \
-  >"$prefix/drive_c/FileLoc"
-printf 'Local ID=10.0.0.7\r\n' >"$prefix/drive_c/Cluster/STATUS"
-po=$prefix/drive_c/Cluster/PO.in
+make_test_cluster "$prefix"
 home=$work/home
 mkdir -p "$home/.config" "$home/.local/share"
 # Only the installed desktop entry and the database the trigger built: no

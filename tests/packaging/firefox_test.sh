@@ -13,6 +13,7 @@
 # package is installed on the machine already (the test would remove it).
 set -euo pipefail
 source "$(dirname "$0")/machine_checks.sh"
+source "$(dirname "$0")/test_cluster.sh"
 root=$(cd "$(dirname "$0")/../.." && pwd)
 deb=$(realpath "$1")
 package=$(dpkg-deb -f "$deb" Package)
@@ -38,12 +39,7 @@ dpkg -i "$deb" >/dev/null
 
 # A test cluster; ZELC is not installed, so kesta forwards at once.
 prefix=$work/prefix
-mkdir -p "$prefix/drive_c/Cluster" "$prefix/drive_c/Temp" "$prefix/dosdevices"
-ln -s ../drive_c "$prefix/dosdevices/c:"
-printf 'Temporary path=C:\\Temp\r\nSTATUS=C:\\Cluster\\STATUS\r\nZELC PO Input=C:\\Cluster\\PO.in\r\n' \
-  >"$prefix/drive_c/FileLoc"
-printf 'Local ID=10.0.0.7\r\n' >"$prefix/drive_c/Cluster/STATUS"
-po=$prefix/drive_c/Cluster/PO.in
+make_test_cluster "$prefix"
 
 # A fresh profile: zel: links go to the system's handler (not to a page),
 # without the question that asks the user first.
