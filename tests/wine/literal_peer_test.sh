@@ -125,6 +125,43 @@ if ! cmp -s "$(host_path 'C:\Cluster\ByLinux')" "$(host_path 'C:\Cluster\ByWindo
   fail "the builds wrote different bytes: $(od -c "$(host_path 'C:\Cluster\ByLinux')") vs $(od -c "$(host_path 'C:\Cluster\ByWindows')")"
 fi
 
+# The Windows zel-bank beside the peer, both given a spelling for which the
+# peer's swap file is not ours: zel-bank holds its own lock, then waits for
+# the peer's, and no entry of either is lost. (A name as given, the
+# temporary path, the databank, our swap file.)
+wait_cases=(
+  'C:\Cluster\.\RACE|C:\Temp|C:\Cluster\RACE|DSP.Cluster.RACE.TMP'
+  'C:/Cluster/RACE|C:\Temp|C:\Cluster\RACE|DSP.Cluster.RACE.TMP'
+  'C:\Temp\\STATUS|C:\Temp\|C:\Temp\STATUS|DSP.Temp.STATUS.TMP'
+)
+for wait_case in "${wait_cases[@]}"; do
+  IFS='|' read -r name temporary_path databank ours <<<"$wait_case"
+  clear_race
+  write_file 'C:\FileLoc' "Temporary path=${temporary_path//\\/\\\\}\r\n"
+  for n in $(seq 200); do printf 'entry %d=%d\r\n' "$n" "$n"; done >"$(host_path "$databank")"
+  start_held linux --stop-at moved set "$name" 'entry 7' 'a value longer than 7'
+  if ! stopped_at moved; then
+    fail "$name: the peer never stopped at \"moved\""
+    kill_held
+    continue
+  fi
+  # Its own lock first: once that is there, zel-bank waits for the peer's.
+  (wine 'C:\Cluster\zel-bank.exe' set "$name" new 1 >/dev/null 2>&1) &
+  bank=$!
+  wait_until 30 test -e "$temp_dir/$ours" || fail "$name: zel-bank never took its own lock"
+  kill -0 "$bank" 2>/dev/null || fail "$name: zel-bank did not wait for the peer's lock"
+  go_on
+  wait "$bank" || fail "$name: zel-bank ended with status $?"
+  expect_eq "$name: the peer's value" "$(bank_linux query "$databank" 'entry 7')" \
+    'a value longer than 7'
+  expect_eq "$name: zel-bank's value" "$(bank_linux query "$databank" new)" 1
+  expect_eq "$name: the other entries" \
+    "$(tr -d '\r' <"$(host_path "$databank")" | grep -c '^entry [0-9]*=[0-9]*$')" 199
+  expect_eq "$name: swap files afterwards" "$(ls "$temp_dir" | grep '^DSP' || true)" ""
+done
+clear_race
+write_file 'C:\FileLoc' 'Temporary path=C:\\Temp\r\n'
+
 # Killed in a rewrite, after its first kept line: the databank holds that
 # line, the swap file the databank as it was.
 write_file 'C:\Cluster\RACE' 'a=1\r\nk=short\r\nb=2\r\n'
