@@ -126,10 +126,13 @@ bool Relay::Admit(std::string* text) {
       return false;
     }
   }
+  // The word is read from the text as given, its %XX sequences decoded
+  // once: with decoding on, that is the first word of what is forwarded, not
+  // decoded a second time.
   std::string word;
   const std::vector<std::string> allowed =
       AllowedCommands(store_.Query(kFileLocationDatabank, kAllowedCommandsKey));
-  if (!CommandAllowed(allowed, *text, &word)) {
+  if (!CommandAllowed(allowed, as_given, &word)) {
     Decide(kExitRefused,
            "its first word \"" + QuoteForLog(word) + "\" is not one of \"" + kAllowedCommandsKey +
                "\" in " + kFileLocationDatabank,

@@ -441,12 +441,34 @@ TEST_F(RelayTest, DecodingForwardsTheDecodedTextOrRefusesIt) {
   }
 }
 
+// With decoding on, the policy judges the first word of the text forwarded,
+// decoded once as it is, never a second time.
 TEST_F(RelayTest, ThePolicyJudgesTheDecodedText) {
-  WriteFileLoc("Kesta decodes URLs=Yes\r\nKesta allowed commands=open\r\n");
-  platform.SetCommandText("zel:%6Fpen%20x");
-  EXPECT_EQ(RunRelayOn(platform), kExitForwarded);
-  ASSERT_EQ(PoEntries().size(), 1u);
-  EXPECT_EQ(PoEntries()[0].lines[1], "DO open x");
+  struct Case {
+    std::string command_text;
+    int exit_code;
+    std::string forwarded;  // the DO line; "" when nothing may arrive
+  };
+  const std::vector<Case> cases = {
+      {"zel:%6Fpen%20x", kExitForwarded, "DO open x"},
+      // Decoded once it is "%6Fpen x": not "open", whatever a second
+      // decoding would make of it.
+      {"zel:%256Fpen%20x", kExitRefused, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command_text);
+    WriteFileLoc("Kesta decodes URLs=Yes\r\nKesta allowed commands=open\r\n");
+    cluster.WriteFile(kPoInput, "");
+    TestPlatform run_platform{cluster};
+    run_platform.SetCommandText(c.command_text);
+    EXPECT_EQ(RunRelayOn(run_platform), c.exit_code);
+    if (c.forwarded.empty()) {
+      EXPECT_TRUE(PoEntries().empty());
+    } else {
+      ASSERT_EQ(PoEntries().size(), 1u);
+      EXPECT_EQ(PoEntries()[0].lines[1], c.forwarded);
+    }
+  }
 }
 
 TEST_F(RelayTest, AStaleLockOnTheFileLocationDatabankCostsTheRunNothing) {
