@@ -1,5 +1,7 @@
 #include "common/text.h"
 
+#include <array>
+
 namespace zel {
 
 std::string_view TrimView(std::string_view text) {
@@ -70,6 +72,22 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
 
 bool HasLineBreak(std::string_view text) {
   return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+uint64_t HashIgnoringCase(std::string_view text) {
+  // AnsiUpper of every byte, looked up instead of computed for each byte.
+  static const std::array<unsigned char, 256> upper = [] {
+    std::array<unsigned char, 256> table{};
+    for (int b = 0; b < 256; ++b)
+      table[b] = static_cast<unsigned char>(AnsiUpper(static_cast<char>(b)));
+    return table;
+  }();
+  uint64_t hash = 14695981039346656037ull;
+  for (char c : text) {
+    hash ^= upper[static_cast<unsigned char>(c)];
+    hash *= 1099511628211ull;
+  }
+  return hash;
 }
 
 }  // namespace zel

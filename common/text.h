@@ -6,6 +6,7 @@
 #ifndef ZEL_COMMON_TEXT_H_
 #define ZEL_COMMON_TEXT_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,10 @@ std::string AnsiLower(std::string_view text);
 
 // Equality without regard to letter case (both sides upper-cased).
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+// FNV-1a over the bytes of `text` in upper case (AnsiUpper): texts equal
+// without regard to letter case have one hash. Owner marks carry it in their
+// names, so it never changes.
+uint64_t HashIgnoringCase(std::string_view text);
 
 // True when `text` contains CR or LF.
 bool HasLineBreak(std::string_view text);

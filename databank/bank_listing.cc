@@ -18,11 +18,7 @@ constexpr int64_t kListSettleMs = 1000;
 
 // Keys compared without regard to letter case, as views into the text read.
 struct KeyHash {
-  size_t operator()(std::string_view key) const {
-    size_t hash = 14695981039346656037ull;  // FNV-1a over the upper-case bytes
-    for (char c : key) hash = (hash ^ static_cast<unsigned char>(AnsiUpper(c))) * 1099511628211ull;
-    return hash;
-  }
+  size_t operator()(std::string_view key) const { return HashIgnoringCase(key); }
 };
 struct KeyEqual {
   bool operator()(std::string_view a, std::string_view b) const { return EqualsIgnoreCase(a, b); }

@@ -1,37 +1,14 @@
 #include "databank/indexed_contents.h"
 
-#include <array>
-
 #include "common/text.h"
 
 namespace zel {
 namespace {
 
-// AnsiUpper of every byte, looked up instead of computed for each byte of
-// each key.
-const std::array<unsigned char, 256>& UpperTable() {
-  static const std::array<unsigned char, 256> table = [] {
-    std::array<unsigned char, 256> upper{};
-    for (int b = 0; b < 256; ++b) {
-      upper[b] = static_cast<unsigned char>(AnsiUpper(static_cast<char>(b)));
-    }
-    return upper;
-  }();
-  return table;
-}
-
-// FNV-1a over the key's bytes in upper case: keys that are equal without
-// regard to case have one hash. All of the key counts: numbered keys
-// ("Application 1234 path") differ only in a few bytes anywhere.
-uint64_t KeyHash(std::string_view key) {
-  const std::array<unsigned char, 256>& upper = UpperTable();
-  uint64_t hash = 14695981039346656037ull;
-  for (char c : key) {
-    hash ^= upper[static_cast<unsigned char>(c)];
-    hash *= 1099511628211ull;
-  }
-  return hash;
-}
+// Keys that are equal without regard to case have one hash. All of the key
+// counts: numbered keys ("Application 1234 path") differ only in a few bytes
+// anywhere.
+uint64_t KeyHash(std::string_view key) { return HashIgnoringCase(key); }
 
 // Whether no line's key can equal `key`'s plain form, or it could seem to
 // across such bytes: FindEntry then searches the contents line by line.

@@ -17,16 +17,6 @@ std::string Hex(uint64_t value) {
   return text;
 }
 
-// FNV-1a over the path in upper case: Windows names a file in any case.
-uint64_t PathHash(const std::string& path) {
-  uint64_t hash = 14695981039346656037ULL;
-  for (char c : AnsiUpper(path)) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ULL;
-  }
-  return hash;
-}
-
 std::string FileTag(const FileId& held) { return Hex(held.volume) + "-" + Hex(held.index); }
 
 std::string FirstLine(const std::string& text) {
@@ -39,7 +29,8 @@ std::string FirstLine(const std::string& text) {
 std::string OwnerMarkPath(const std::string& swap_path, const std::string& databank,
                           const FileId& held) {
   char hash[17];
-  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(PathHash(databank)));
+  std::snprintf(hash, sizeof hash, "%016llx",
+                static_cast<unsigned long long>(HashIgnoringCase(databank)));
   return swap_path + "." + hash + "." + FileTag(held) + kMarkSuffix;
 }
 
