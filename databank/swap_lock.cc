@@ -234,10 +234,6 @@ bool SwapLocks::may_write() const {
   return ours_ok && theirs_ok;
 }
 
-bool SwapLocks::StillOurs() {
-  return (!ours_.held() || ours_.StillOurs()) && (!theirs_.held() || theirs_.StillOurs());
-}
-
 bool SwapLocks::Release() {
   const bool theirs_kept = theirs_.Release();
   const bool ours_kept = ours_.Release();

@@ -129,8 +129,6 @@ class SwapLocks {
   // at all, which lets appends go ahead) and the other name's is held or
   // not needed.
   bool may_write() const;
-  // True while every lock held is still ours.
-  bool StillOurs();
   // Releases the other programs' lock first, then ours. False when either
   // was no longer ours (see SwapLock::Release).
   bool Release();

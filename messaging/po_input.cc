@@ -16,9 +16,10 @@ POInputOutcome SendToPOInput(std::string* source_computer, const std::string& to
                              StatusRegistry& registry) {
   if (source_computer->empty()) *source_computer = kNoComputer;
   std::string po_input = store.Query(kFileLocationDatabank, kPOInputKey);
+  // Nowhere to write: no entry to compose (its source line reads STATUS).
+  if (Trim(po_input).empty()) return POInputOutcome::kNoPOInput;
   std::string message = ComposePOMessage(to_computer, text);
   std::string entry = AddSourceLine(source_computer, message, registry);
-  if (Trim(po_input).empty()) return POInputOutcome::kNoPOInput;
   return files.WriteEntry(&po_input, entry) ? POInputOutcome::kWritten
                                             : POInputOutcome::kNotWritten;
 }
