@@ -57,6 +57,11 @@ bool IsOwnerMarkOf(const std::string& name, const std::string& swap_name) {
          EqualsIgnoreCase(name.substr(name.size() - suffix), kMarkSuffix);
 }
 
+std::string ReadOwnerMark(Platform& platform, const std::string& mark_path) {
+  std::string text;
+  return platform.ReadAll(mark_path, &text) ? FirstLine(text) : "";
+}
+
 std::vector<OwnerMark> FindOwnerMarks(Platform& platform, const std::string& swap_path,
                                       const FileId& held) {
   std::vector<OwnerMark> marks;
@@ -66,8 +71,7 @@ std::vector<OwnerMark> FindOwnerMarks(Platform& platform, const std::string& swa
     if (!IsOwnerMarkOf(name, swap_name)) continue;
     OwnerMark mark;
     mark.path = folder + "\\" + name;
-    std::string text;
-    if (platform.ReadAll(mark.path, &text)) mark.databank = FirstLine(text);
+    mark.databank = ReadOwnerMark(platform, mark.path);
     // It fits when its name is the one its own contents and the file held
     // now give.
     mark.fits =

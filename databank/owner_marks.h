@@ -52,6 +52,9 @@ struct OwnerMark {
 std::vector<OwnerMark> FindOwnerMarks(Platform& platform, const std::string& swap_path,
                                       const FileId& held);
 
+// The databank a mark names (its first line); "" when it cannot be read.
+std::string ReadOwnerMark(Platform& platform, const std::string& mark_path);
+
 // Whether `name` (a file name) is a mark of the swap file named `swap_name`.
 bool IsOwnerMarkOf(const std::string& name, const std::string& swap_name);
 

@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "databank/owner_marks.h"
 #include "databank/swap_lock.h"
+#include "databank/swap_recovery.h"
 
 namespace zel {
 
@@ -45,13 +46,12 @@ namespace {
 // The swap file's name in a mark's or a set-aside file's name; "" when it is
 // neither.
 std::string SwapNameIn(const std::string& name, SwapFileKind* kind) {
-  constexpr char kAside[] = ".RECOVERED";
-  constexpr size_t kAsideLength = sizeof kAside - 1;
+  constexpr size_t kAsideLength = sizeof kSetAsideSuffix - 1;
   const size_t tmp = AnsiUpper(name).find(".TMP.");
   if (tmp == std::string::npos) return "";
   const std::string swap = name.substr(0, tmp + 4);
   if (name.size() > kAsideLength &&
-      EqualsIgnoreCase(name.substr(name.size() - kAsideLength), kAside)) {
+      EqualsIgnoreCase(name.substr(name.size() - kAsideLength), kSetAsideSuffix)) {
     *kind = SwapFileKind::kSetAside;
     return swap;
   }
@@ -82,8 +82,7 @@ std::vector<SwapFile> FindSwapFiles(Platform& platform, const std::string& temp_
       }
     }
     if (swap.kind == SwapFileKind::kMark) {
-      std::string text;
-      if (platform.ReadAll(folder + name, &text)) swap.databank = text.substr(0, text.find('\r'));
+      swap.databank = ReadOwnerMark(platform, folder + name);
     }
     FileInfo info;
     if (!platform.Stat(folder + name, &info)) continue;

@@ -109,7 +109,7 @@ Recovery RecoverInto(Platform& platform, const std::string& swap, const std::str
 
 }  // namespace
 
-std::string SetAsidePath(const std::string& swap_path) { return swap_path + ".RECOVERED"; }
+std::string SetAsidePath(const std::string& swap_path) { return swap_path + kSetAsideSuffix; }
 
 Recovery ClearStaleSwap(Platform& platform, const std::string& swap, const FileId& seen,
                         const std::string& databank) {

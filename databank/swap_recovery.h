@@ -29,7 +29,9 @@
 
 namespace zel {
 
-// The file a swap file's contents are set aside in when they cannot go back.
+// The file a swap file's contents are set aside in when they cannot go back:
+// the swap file's path and kSetAsideSuffix.
+inline constexpr char kSetAsideSuffix[] = ".RECOVERED";
 std::string SetAsidePath(const std::string& swap_path);
 
 enum class Recovery {
