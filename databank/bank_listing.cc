@@ -26,10 +26,9 @@ struct KeyEqual {
 using KeySet = std::unordered_set<std::string_view, KeyHash, KeyEqual>;
 
 // Hands `each` the first entry of each key in `contents` whose value is not
-// empty, unless `hidden` holds its key; notes each key handed in `*listed`
-// when given.
-void WalkEntries(std::string_view contents, const KeySet* hidden, KeySet* listed,
-                 const EntrySink& each) {
+// empty. With `shown`, a key already there is passed over and a key handed
+// on is added: so files walked one after the other list each key once.
+void WalkEntries(std::string_view contents, KeySet* shown, const EntrySink& each) {
   KeySet seen;
   size_t position = 0;
   BankLine line;
@@ -39,8 +38,8 @@ void WalkEntries(std::string_view contents, const KeySet* hidden, KeySet* listed
     const std::string_view key = TrimView(line.text.substr(0, equals));
     if (key.empty() || !seen.insert(key).second) continue;
     const std::string_view value = EntryValue(line.text);
-    if (value.empty() || (hidden != nullptr && hidden->count(key) != 0)) continue;
-    if (listed != nullptr) listed->insert(key);
+    if (value.empty()) continue;
+    if (shown != nullptr && !shown->insert(key).second) continue;
     each(key, value);
   }
 }
@@ -57,7 +56,7 @@ const std::string* BankListing::Find(std::string_view key) const {
 
 std::vector<std::pair<std::string, std::string>> BankEntries(std::string_view contents) {
   std::vector<std::pair<std::string, std::string>> entries;
-  WalkEntries(contents, nullptr, nullptr, [&entries](std::string_view key, std::string_view value) {
+  WalkEntries(contents, nullptr, [&entries](std::string_view key, std::string_view value) {
     entries.emplace_back(key, value);
   });
   return entries;
@@ -108,13 +107,12 @@ BankListing ReadDatabankEntries(Platform& platform, DatabankStore& store, const 
     return listing;
   }
   listing.outcome = BankListing::Outcome::kRead;
-  if (moved.empty()) {
-    WalkEntries(contents, nullptr, nullptr, each);
-    return listing;
-  }
+  // The databank's own entries first; a rewrite's moved copies add only
+  // keys it lacks.
   KeySet shown;
-  WalkEntries(contents, nullptr, &shown, each);
-  for (const std::string& held : moved) WalkEntries(held, &shown, &shown, each);
+  KeySet* const shared = moved.empty() ? nullptr : &shown;
+  WalkEntries(contents, shared, each);
+  for (const std::string& held : moved) WalkEntries(held, shared, each);
   return listing;
 }
 
