@@ -3,10 +3,6 @@
 namespace zel {
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 // Compares ASCII letters without regard to case; every other byte as it is.
 bool EqualsAsciiIgnoreCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -27,7 +23,7 @@ bool IsPortDigit(char c) {
 // The last name of a path as written: what follows its last separator, or
 // its drive ("C:LPT1.log").
 std::string_view LastNameAsWritten(std::string_view path) {
-  if (path.size() >= 2 && path[1] == ':' && IsAsciiLetter(path[0])) path.remove_prefix(2);
+  if (OnDrive(path)) path.remove_prefix(2);
   const size_t separator = path.find_last_of("\\/");
   return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }
@@ -50,12 +46,12 @@ WindowsNames SplitWindowsNames(std::string_view text) {
   WindowsNames out;
   size_t i = 0;
   while (i < text.size()) {
-    if (IsSeparator(text[i])) {
+    if (IsPathSeparator(text[i])) {
       ++i;
       continue;
     }
     size_t end = i;
-    while (end < text.size() && !IsSeparator(text[end])) ++end;
+    while (end < text.size() && !IsPathSeparator(text[end])) ++end;
     std::string name(text.substr(i, end - i));
     const bool before_separator = end < text.size();
     i = end;
@@ -71,7 +67,7 @@ WindowsNames SplitWindowsNames(std::string_view text) {
     if (before_separator && name.back() == '.') name.pop_back();
     out.names.push_back(std::move(name));
   }
-  out.folder = !text.empty() && IsSeparator(text.back());
+  out.folder = !text.empty() && IsPathSeparator(text.back());
   if (!out.folder && !out.names.empty()) {
     std::string& last = out.names.back();
     while (!last.empty() && (last.back() == '.' || last.back() == ' ')) last.pop_back();
@@ -100,15 +96,15 @@ bool IsReservedDeviceName(std::string_view name) {
 }
 
 bool NamesReservedDevice(std::string_view path) {
-  if (path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) && path[2] == '.' &&
-      IsSeparator(path[3])) {
+  if (path.size() >= 4 && IsPathSeparator(path[0]) && IsPathSeparator(path[1]) && path[2] == '.' &&
+      IsPathSeparator(path[3])) {
     return true;
   }
   if (IsReservedDeviceName(LastNameAsWritten(path))) return true;
   // Normalised, another name may end the path ("C:\Cluster\con\."); a path
   // that ends with a separator names a folder.
   std::string_view rest = path;
-  if (rest.size() >= 2 && rest[1] == ':' && IsAsciiLetter(rest[0])) rest.remove_prefix(2);
+  if (OnDrive(rest)) rest.remove_prefix(2);
   const WindowsNames split = SplitWindowsNames(rest);
   return !split.folder && !split.names.empty() && IsReservedDeviceName(split.names.back());
 }

@@ -28,6 +28,18 @@
 
 namespace zel {
 
+// "\" and "/" both separate the names of a Windows path.
+inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+inline bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// Whether a path begins with a drive ("C:"), and with a drive and its root
+// ("C:\", "C:/"): a full name.
+inline bool OnDrive(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' && IsAsciiLetter(path[0]);
+}
+inline bool FromDriveRoot(std::string_view path) {
+  return OnDrive(path) && path.size() >= 3 && IsPathSeparator(path[2]);
+}
+
 // Text before the last "\" ("C:\Cluster" for "C:\Cluster\Kesta.exe"); "" when
 // there is none.
 std::string DirectoryPart(std::string_view path);

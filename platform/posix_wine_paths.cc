@@ -16,21 +16,6 @@
 namespace zel {
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// Whether a Windows path starts from a drive letter ("C:\...", "C:NAME").
-bool OnDrive(std::string_view windows_path) {
-  return windows_path.size() >= 2 && windows_path[1] == ':' && IsAsciiLetter(windows_path[0]);
-}
-
-// Whether a Windows path starts from a drive's root ("C:\..."), which does not
-// depend on the current directory.
-bool FromDriveRoot(std::string_view windows_path) {
-  return OnDrive(windows_path) && windows_path.size() >= 3 && IsSeparator(windows_path[2]);
-}
-
 // "C:" for the drive of a path that starts from one, in upper case.
 std::string DriveName(std::string_view windows_path) {
   return {static_cast<char>(windows_path[0] & ~0x20), ':'};
@@ -244,7 +229,7 @@ bool WinePaths::Split(std::string_view windows_path, SplitPath* split) const {
   // can open. It has no place on Linux.
   if (NamesReservedDevice(path)) return false;
   split->relative = false;
-  if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+  if (path.size() >= 2 && IsPathSeparator(path[0]) && IsPathSeparator(path[1])) {
     return false;  // UNC name
   } else if (OnDrive(path)) {
     const char drive = path[0];
@@ -258,7 +243,7 @@ bool WinePaths::Split(std::string_view windows_path, SplitPath* split) const {
     } else {
       split->base = DriveFolder(drive);
     }
-  } else if (!path.empty() && IsSeparator(path[0])) {
+  } else if (!path.empty() && IsPathSeparator(path[0])) {
     split->base = DriveFolder(CurrentDrive());
   } else {
     split->base = CurrentDirectory();

@@ -13,22 +13,17 @@ constexpr char kOptionsEnd[] = "--";
 
 bool IsOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 // Why `name` does not name a databank file; "" when it does.
 std::string NameProblem(const std::string& name) {
   const std::string_view trimmed = TrimView(name);
   if (trimmed.empty()) return "the databank name is empty.";
-  const bool full = trimmed.size() >= 3 && IsAsciiLetter(trimmed[0]) && trimmed[1] == ':' &&
-                    IsSeparator(trimmed[2]);
-  if (!full) {
+  if (!FromDriveRoot(trimmed)) {
     return "'" + name +
            "' is not a full databank name: give its drive and folders, as in "
            "'C:\\Cluster\\STATUS' (a name without a drive would be looked for in zel-bank's own "
            "folder).";
   }
-  if (IsSeparator(trimmed.back())) {
+  if (IsPathSeparator(trimmed.back())) {
     return "'" + name +
            "' names a folder: give the databank file's name, as in "
            "'C:\\Cluster\\STATUS'.";
